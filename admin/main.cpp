@@ -1,0 +1,58 @@
+// varuvaro-admin: the installer's tool. Usage: varuvaro-admin [--site DIR] COMMAND ARGS...
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "admin/Admin.h"
+#include "platform/Files.h"
+
+namespace vv::admin {
+
+namespace {
+std::vector<Command>& Table() {
+  static std::vector<Command> t;
+  return t;
+}
+}  // namespace
+
+bool Register(Command c) {
+  Table().push_back(std::move(c));
+  return true;
+}
+
+const std::vector<Command>& Commands() { return Table(); }
+
+}  // namespace vv::admin
+
+static void Usage() {
+  std::fprintf(stderr, "uso: varuvaro-admin [--site DIR] ORDEN ARGUMENTOS...\n");
+  for (const auto& c : vv::admin::Commands()) std::fprintf(stderr, "  %s %s\n", c.name.c_str(), c.usage.c_str());
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  vv::admin::Context ctx;
+  ctx.site = vv::DirOf(vv::ProgramPath());
+  if (args.size() >= 2 && args[0] == "--site") {
+    ctx.site = args[1];
+    if (!ctx.site.empty() && ctx.site.back() != '/') ctx.site += '/';
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) {
+    Usage();
+    return 1;
+  }
+  for (const auto& c : vv::admin::Commands()) {
+    if (c.name != args[0]) continue;
+    try {
+      return c.run(ctx, std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "Orden desconocida: %s\n", args[0].c_str());
+  Usage();
+  return 1;
+}

@@ -1,0 +1,42 @@
+// Windows-1252 text helpers: case folding by the code page's own table
+// (accented letters included), case-insensitive comparison, trimming and
+// checked number reading. Every text of the system is Windows-1252 bytes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+char ToUpper1252(char c);
+char ToLower1252(char c);
+std::string Upper(std::string_view s);
+std::string Lower(std::string_view s);
+// Folds only A-Z/a-z; some rules of the system compare "without regard to the
+// case of the letters A to Z" and nothing else.
+std::string UpperAscii(std::string_view s);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+// Position of needle in hay ignoring case (1252 table), or npos.
+size_t FindNoCase(std::string_view hay, std::string_view needle, size_t from = 0);
+
+// Trims spaces and control characters (<= 0x20) at both ends, like the
+// original platform's Trim.
+std::string Trim(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+
+// Checked integer reading of the whole text (optional surrounding blanks);
+// nullopt on anything else, including overflow.
+std::optional<long long> ParseInt(std::string_view s);
+// Integer with a default, the "StrToIntDef" of the settings readers.
+long long IntDef(std::string_view s, long long def);
+// Checked decimal reading with "." as separator, independent of the locale.
+std::optional<double> ParseDouble(std::string_view s);
+
+// Decimal text of an integer.
+std::string IntToStr(long long v);
+
+}  // namespace vv

@@ -1,0 +1,51 @@
+// File-system helpers: the program's own location, whole-file reading and
+// writing, case-insensitive look-up of installation files (installations come
+// from Windows), containment of paths inside a directory, and masks.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vv {
+
+// Absolute path of the running program, from /proc/self/exe.
+std::string ProgramPath();
+// Directory part of a path, ending in "/" ("" for a bare name).
+std::string DirOf(const std::string& path);
+// File name part of a path.
+std::string BaseName(const std::string& path);
+// File name without its extension.
+std::string StemOf(const std::string& path);
+
+bool FileExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Reads the whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Creates or truncates the file and writes the text; false on failure.
+bool WriteWholeFile(const std::string& path, const std::string& text);
+// Writes through a temporary file in the same directory and renames it, so a
+// concurrent reader sees the old file or the new one, never half of one.
+bool WriteFileAtomic(const std::string& path, const std::string& text);
+
+// Finds `name` in `dir` without regard to case: the exact name first, then a
+// scan of the directory. Returns the full path of the file found, or nullopt.
+// Names with "/" or ".." are refused.
+std::optional<std::string> FindFileNoCase(const std::string& dir, const std::string& name);
+
+// Canonical path of `path` (relative paths taken against `base`), resolving
+// symbolic links; nullopt when the file does not exist.
+std::optional<std::string> CanonicalPath(const std::string& path, const std::string& base = "");
+// True when `path` (relative to `dir` when not absolute) exists and its
+// canonical path lies inside the canonical `dir`.
+bool IsInsideDir(const std::string& dir, const std::string& path);
+
+// Files of `dir` whose names match the mask ("*.pdf", "*.*", "*.AUTH";
+// "*" and "?" wildcards, case-insensitive), regular files only.
+std::vector<std::string> MatchMask(const std::string& dir, const std::string& mask);
+
+// Creates a directory (one level); true when it exists afterwards.
+bool MakeDir(const std::string& dir);
+
+}  // namespace vv

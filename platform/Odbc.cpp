@@ -1,0 +1,342 @@
+#include "platform/Odbc.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <utility>
+
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
+
+namespace vv::db {
+
+namespace {
+
+// The driver's own diagnostic records, joined, for the error message.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE h) {
+  std::string out;
+  for (SQLSMALLINT i = 1; i <= 5; ++i) {
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLGetDiagRec(type, h, i, state, &native, msg, sizeof msg, &len);
+    if (!SQL_SUCCEEDED(rc)) break;
+    if (!out.empty()) out += "; ";
+    out += std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
+  }
+  return out.empty() ? std::string("error desconocido de la base de datos") : out;
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+    throw Error(std::string("Error de base de datos (") + what + "): " + Diagnostics(type, h));
+}
+
+// Parses "a=b;c={d;e}" into pairs, keeping braces around values.
+std::vector<std::pair<std::string, std::string>> SplitPairs(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t eq = s.find('=', i);
+    size_t semi = s.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      std::string name = Trim(s.substr(i, semi == std::string::npos ? std::string::npos : semi - i));
+      if (!name.empty()) out.emplace_back(name, "");
+      if (semi == std::string::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    std::string name = Trim(s.substr(i, eq - i));
+    size_t v = eq + 1;
+    size_t end;
+    if (v < s.size() && s[v] == '{') {
+      size_t close = s.find('}', v);
+      end = close == std::string::npos ? s.size() : close + 1;
+      end = s.find(';', end);
+    } else {
+      end = s.find(';', v);
+    }
+    std::string value = s.substr(v, end == std::string::npos ? std::string::npos : end - v);
+    out.emplace_back(name, value);
+    if (end == std::string::npos) break;
+    i = end + 1;
+  }
+  return out;
+}
+
+bool IsPasswordKey(const std::string& k) {
+  return EqualsNoCase(k, "PWD") || EqualsNoCase(k, "Password");
+}
+
+struct Bound {
+  std::vector<std::string> values;
+  std::vector<SQLLEN> lengths;
+};
+
+// Binds every parameter as SQL_C_CHAR text; the buffers live in `b` until the
+// statement has run.
+void BindParams(SQLHSTMT st, const Params& params, Bound& b) {
+  b.values.resize(params.size());
+  b.lengths.resize(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    SQLLEN column = 1;
+    if (params[i]) {
+      b.values[i] = *params[i];
+      b.lengths[i] = static_cast<SQLLEN>(b.values[i].size());
+      column = b.values[i].size() > 0 ? static_cast<SQLLEN>(b.values[i].size()) : 1;
+    } else {
+      b.lengths[i] = SQL_NULL_DATA;
+    }
+    SQLSMALLINT sqlType = column > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+    SQLRETURN rc = SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                    sqlType, static_cast<SQLULEN>(column), 0,
+                                    b.values[i].data(), static_cast<SQLLEN>(b.values[i].size()),
+                                    &b.lengths[i]);
+    Check(rc, SQL_HANDLE_STMT, st, "parámetro");
+  }
+}
+
+// Reads one column of the current row as text, in chunks; nullopt for NULL.
+std::optional<std::string> ReadText(SQLHSTMT st, SQLUSMALLINT col) {
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, st, "lectura de columna");
+    if (ind == SQL_NULL_DATA) return std::nullopt;
+    size_t n = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? sizeof buf - 1
+                                                                               : static_cast<size_t>(ind);
+    out.append(buf, n);
+    if (rc == SQL_SUCCESS) break;
+  }
+  return out;
+}
+
+SQLHSTMT NewStatement(Connection& cn) {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cn.Handle()), &st), SQL_HANDLE_DBC,
+        cn.Handle(), "sentencia");
+  return st;
+}
+
+// Prepares, binds and executes; frees the statement and raises on failure.
+void Run(SQLHSTMT st, std::string_view sql, const Params& params, Bound& b) {
+  std::string text(sql);
+  SQLRETURN rc = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+  if (!SQL_SUCCEEDED(rc)) {
+    std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    throw Error("Error de base de datos: " + msg);
+  }
+  try {
+    BindParams(st, params, b);
+  } catch (...) {
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    throw;
+  }
+  rc = SQLExecute(st);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+    std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    throw Error("Error de base de datos: " + msg);
+  }
+}
+
+}  // namespace
+
+std::string OdbcConnectionString(const std::string& base) {
+  auto pairs = SplitPairs(base);
+  bool ado = false;
+  for (auto& [k, v] : pairs)
+    if (EqualsNoCase(k, "Provider")) ado = true;
+  if (!ado) return base;
+  std::string out;
+  for (auto& [k, v] : pairs) {
+    std::string key;
+    if (EqualsNoCase(k, "Data Source")) key = "DSN";
+    else if (EqualsNoCase(k, "User ID")) key = "UID";
+    else if (EqualsNoCase(k, "Password")) key = "PWD";
+    else if (EqualsNoCase(k, "Initial Catalog")) key = "DATABASE";
+    else continue;  // Provider, Persist Security Info ... mean nothing to ODBC
+    out += key + "=" + v + ";";
+  }
+  return out;
+}
+
+std::string MaskPassword(const std::string& cs) {
+  auto pairs = SplitPairs(cs);
+  std::string out;
+  for (auto& [k, v] : pairs) {
+    if (!out.empty()) out += ";";
+    out += k + "=" + (IsPasswordKey(k) ? std::string("****") : v);
+  }
+  return out;
+}
+
+Connection::Connection(const std::string& connectionString) {
+  SQLHENV env = SQL_NULL_HENV;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+    throw Error("No se puede iniciar ODBC");
+  env_ = env;
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw Error("No se puede iniciar ODBC");
+  }
+  dbc_ = dbc;
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+  std::string cs = OdbcConnectionString(connectionString);
+  SQLCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                                  static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLen,
+                                  SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    std::string msg = Diagnostics(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    dbc_ = env_ = nullptr;
+    throw Error("No se puede conectar con la base de datos: " + msg);
+  }
+}
+
+Connection::~Connection() {
+  if (dbc_) {
+    SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+  }
+  if (env_) SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+}
+
+long Connection::Execute(std::string_view sql, const Params& params) {
+  SQLHSTMT st = NewStatement(*this);
+  Bound b;
+  Run(st, sql, params, b);
+  SQLLEN n = -1;
+  SQLRowCount(st, &n);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return static_cast<long>(n);
+}
+
+std::optional<std::string> Connection::Scalar(std::string_view sql, const Params& params) {
+  Query q(*this, sql, params, 1);
+  if (!q.Next()) return std::nullopt;
+  if (q.ColumnCount() == 0) return std::nullopt;
+  return q.Get(0);
+}
+
+bool Connection::Alive() {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  SQLRETURN rc = SQLGetConnectAttr(static_cast<SQLHDBC>(dbc_), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+  if (SQL_SUCCEEDED(rc)) return dead == SQL_CD_FALSE;
+  return true;
+}
+
+std::string Connection::DbmsName() {
+  SQLCHAR buf[256] = {0};
+  SQLSMALLINT len = 0;
+  SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_DBMS_NAME, buf, sizeof buf, &len);
+  return reinterpret_cast<char*>(buf);
+}
+
+Query::Query(Connection& cn, std::string_view sql, const Params& params, long maxRows) : sql_(sql) {
+  SQLHSTMT st = NewStatement(cn);
+  if (maxRows > 0)
+    SQLSetStmtAttr(st, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(maxRows)), 0);
+  Bound b;
+  Run(st, sql, params, b);
+  stmt_ = st;
+  SQLSMALLINT cols = 0;
+  SQLNumResultCols(st, &cols);
+  for (SQLSMALLINT c = 1; c <= cols; ++c) {
+    SQLCHAR name[256] = {0};
+    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    names_.emplace_back(reinterpret_cast<char*>(name));
+  }
+  eof_ = cols == 0;
+}
+
+Query::~Query() { Close(); }
+
+Query::Query(Query&& o) noexcept
+    : stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
+      values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+
+Query& Query::operator=(Query&& o) noexcept {
+  if (this != &o) {
+    Close();
+    stmt_ = std::exchange(o.stmt_, nullptr);
+    sql_ = std::move(o.sql_);
+    names_ = std::move(o.names_);
+    values_ = std::move(o.values_);
+    nulls_ = std::move(o.nulls_);
+    eof_ = o.eof_;
+  }
+  return *this;
+}
+
+void Query::Close() {
+  if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(stmt_));
+  stmt_ = nullptr;
+}
+
+bool Query::Next() {
+  if (!stmt_ || names_.empty()) {
+    eof_ = true;
+    return false;
+  }
+  SQLHSTMT st = static_cast<SQLHSTMT>(stmt_);
+  SQLRETURN rc = SQLFetch(st);
+  if (rc == SQL_NO_DATA) {
+    eof_ = true;
+    Close();
+    return false;
+  }
+  Check(rc, SQL_HANDLE_STMT, st, "lectura de fila");
+  values_.assign(names_.size(), std::string());
+  nulls_.assign(names_.size(), false);
+  for (size_t c = 0; c < names_.size(); ++c) {
+    auto v = ReadText(st, static_cast<SQLUSMALLINT>(c + 1));
+    if (v) values_[c] = std::move(*v);
+    else nulls_[c] = true;
+  }
+  eof_ = false;
+  return true;
+}
+
+int Query::ColumnIndex(std::string_view name) const {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (EqualsNoCase(names_[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& Query::Get(int i) const {
+  static const std::string empty;
+  if (i < 0 || static_cast<size_t>(i) >= values_.size()) return empty;
+  return values_[static_cast<size_t>(i)];
+}
+
+const std::string& Query::Get(std::string_view name) const {
+  int i = ColumnIndex(name);
+  if (i < 0) throw Error("La columna " + std::string(name) + " no existe en la consulta");
+  return Get(i);
+}
+
+std::string Query::GetOr(std::string_view name, std::string_view def) const {
+  int i = ColumnIndex(name);
+  return i < 0 ? std::string(def) : Get(i);
+}
+
+bool Query::IsNull(int i) const {
+  return i < 0 || static_cast<size_t>(i) >= nulls_.size() || nulls_[static_cast<size_t>(i)];
+}
+
+bool Query::IsNull(std::string_view name) const { return IsNull(ColumnIndex(name)); }
+
+}  // namespace vv::db

@@ -1,0 +1,89 @@
+// Our small layer over the unixODBC C API. Values go in as bound text
+// parameters and every column comes back as text, read in chunks, so long
+// texts and NULLs are handled in one place. Handles are owned by RAII
+// objects; every failure is a vv::Error with the driver's message.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vv::db {
+
+// A bound parameter: a text, or NULL when empty of value.
+using Param = std::optional<std::string>;
+using Params = std::vector<Param>;
+
+class Connection;
+
+// A statement that produced rows. Rows are fetched one by one with Next();
+// the current row's columns are read by position (0-based) or by name
+// (case-insensitive).
+class Query {
+ public:
+  Query(Connection& cn, std::string_view sql, const Params& params = {}, long maxRows = 0);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  Query(Query&&) noexcept;
+  Query& operator=(Query&&) noexcept;
+
+  bool Next();  // false at the end of the rows
+  bool Eof() const { return eof_; }
+  int ColumnCount() const { return static_cast<int>(names_.size()); }
+  const std::vector<std::string>& ColumnNames() const { return names_; }
+  int ColumnIndex(std::string_view name) const;  // -1 if absent
+
+  // Values of the current row; NULL reads as "".
+  const std::string& Get(int i) const;
+  const std::string& Get(std::string_view name) const;  // raises if the column is absent
+  std::string GetOr(std::string_view name, std::string_view def) const;  // def if absent
+  bool IsNull(int i) const;
+  bool IsNull(std::string_view name) const;
+  bool Has(std::string_view name) const { return ColumnIndex(name) >= 0; }
+
+ private:
+  void Close();
+  void* stmt_ = nullptr;
+  std::string sql_;
+  std::vector<std::string> names_;
+  std::vector<std::string> values_;
+  std::vector<bool> nulls_;
+  bool eof_ = true;
+};
+
+class Connection {
+ public:
+  // Opens a connection with an ODBC connection string, or with the ADO form
+  // "Provider=MSDASQL...;Data Source=NAME;User ID=...;Password=..." which is
+  // understood as the ODBC data source NAME.
+  explicit Connection(const std::string& connectionString);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs a statement that returns no rows; returns the affected row count
+  // (-1 when the driver does not say).
+  long Execute(std::string_view sql, const Params& params = {});
+  // First column of the first row, or nullopt when there is no row.
+  std::optional<std::string> Scalar(std::string_view sql, const Params& params = {});
+  // Whether the connection still answers (used by the dispatcher's check).
+  bool Alive();
+  std::string DbmsName();
+
+  void* Handle() const { return dbc_; }
+
+ private:
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+};
+
+// The ODBC form of a connection string: the ADO form is rewritten, any other
+// text passes unchanged.
+std::string OdbcConnectionString(const std::string& base);
+// The connection string with its password values replaced by "****", for logs.
+std::string MaskPassword(const std::string& connectionString);
+
+}  // namespace vv::db

@@ -1,0 +1,211 @@
+#include "web/Log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "platform/Files.h"
+
+namespace vv {
+
+namespace {
+
+std::tm LocalTm(std::chrono::system_clock::time_point t) {
+  std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  return tm;
+}
+
+int Yyyymmdd(const std::tm& tm) { return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday; }
+
+// ISO 8601 week number, 1 to 53.
+int IsoWeek(const std::tm& tm) {
+  char buf[8];
+  std::strftime(buf, sizeof buf, "%V", &tm);
+  return static_cast<int>(IntDef(buf, 1));
+}
+
+std::time_t MidnightToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+}  // namespace
+
+TLog::~TLog() { Cierra(); }
+
+void TLog::SetFichero(const std::string& f) {
+  Cierra();
+  fichero_ = Trim(f);
+  base_ = fichero_;
+  contador_ = 1;
+}
+
+void TLog::SetIntervalo(int ms) {
+  Cierra();
+  intervalo_ = ms;
+}
+
+std::string TLog::NombreDelDia(std::chrono::system_clock::time_point t) const {
+  std::tm tm = LocalTm(t);
+  std::string name = BaseName(fichero_) + "_" + std::to_string(IsoWeek(tm)) + ".log";
+  return DirOf(fichero_) + Upper(name);
+}
+
+void TLog::Fallo(const std::string& fichero, const std::string& linea) {
+  std::string path = (dirErrores_.empty() ? std::string() : dirErrores_) + fichero;
+  WriteWholeFile(path, linea + "\r\n");
+}
+
+void TLog::Cierra() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  abierto_ = false;
+}
+
+void TLog::Abre() {
+  if (fichero_.empty()) return;
+  std::string name = NombreDelDia(std::chrono::system_clock::now());
+  struct stat st;
+  bool exists = stat(name.c_str(), &st) == 0;
+  bool creado = true;
+  if (exists && st.st_mtime < MidnightToday()) {
+    // A file of the same week number from an earlier day starts afresh.
+    unlink(name.c_str());
+    exists = false;
+  }
+  if (!exists) {
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      Fallo("errorlog.txt", "Error al crear " + name);
+      creado = false;
+    } else {
+      fchmod(fd, 0666);  // every account that runs the program may write it
+      close(fd);
+    }
+  }
+  if (!creado) {
+    Fallo("errorlog.txt", "Error al abrir el fichero " + name);
+    return;
+  }
+  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return;
+  // Others may read the file while we hold it, but not write it.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+  abierto_ = true;
+  abiertoEn_ = std::chrono::steady_clock::now();
+}
+
+void TLog::Escribe(const std::string& mensaje) noexcept {
+  try {
+    if (mensaje.empty()) return;
+    auto now = std::chrono::system_clock::now();
+    std::tm tm = LocalTm(now);
+    int hoy = Yyyymmdd(tm);
+    if (hoy != dia_) {
+      Cierra();
+      dia_ = hoy;
+    }
+    if (abierto_ && std::chrono::steady_clock::now() - abiertoEn_ > std::chrono::milliseconds(intervalo_))
+      Cierra();
+    if (!abierto_) Abre();
+    if (abierto_) {
+      long ms = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+      std::string line = std::string(stamp) + " -> " + mensaje + "\r\n";
+      if (fd_ < 0) {
+        Fallo("errorlog1.txt", "Error flog -1 " + line);
+        abierto_ = false;
+      } else if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        Cierra();
+      }
+    }
+    if (!abierto_) {
+      // The day's file is held by another process (or cannot be opened): this
+      // line is lost and the next one tries a numbered name.
+      Fallo("ZodLog.txt", "No abre log " + fichero_);
+      fichero_ = base_ + "_" + std::to_string(contador_);
+      ++contador_;
+      Cierra();
+    }
+  } catch (...) {
+  }
+}
+
+void TLog::EscribeFmt(const char* fmt, ...) noexcept {
+  try {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+      va_end(ap2);
+      return;
+    }
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+    va_end(ap2);
+    Escribe(std::string(buf.data(), static_cast<size_t>(n)));
+  } catch (...) {
+  }
+}
+
+TLog& DameLog() {
+  static std::unique_ptr<TLog> log;
+  if (!log) {
+    log = std::make_unique<TLog>();
+    std::string prog = ProgramPath();
+    std::string dir = DirOf(prog);
+    MakeDir(dir + "log");
+    log->SetDirErrores(dir);
+    log->SetFichero(dir + "log/" + StemOf(prog));
+  }
+  return *log;
+}
+
+void Escribe(const std::string& mensaje) noexcept {
+  try {
+    DameLog().Escribe(mensaje);
+  } catch (...) {
+  }
+}
+
+void EscribeFmt(const char* fmt, ...) noexcept {
+  try {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n >= 0) {
+      std::vector<char> buf(static_cast<size_t>(n) + 1);
+      std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+      DameLog().Escribe(std::string(buf.data(), static_cast<size_t>(n)));
+    }
+    va_end(ap2);
+  } catch (...) {
+  }
+}
+
+}  // namespace vv

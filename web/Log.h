@@ -1,0 +1,59 @@
+// The diagnostic log: one text file per day and process-holder, reached by
+// every component through DameLog(). The log never raises: failures go to
+// the small error files beside the program and the line is dropped.
+#pragma once
+
+#include <chrono>
+#include <cstdarg>
+#include <string>
+
+namespace vv {
+
+class TLog {
+ public:
+  TLog() = default;
+  ~TLog();
+  TLog(const TLog&) = delete;
+  TLog& operator=(const TLog&) = delete;
+
+  // Base path of the log file (directory + base name); setting it closes the file.
+  void SetFichero(const std::string& f);
+  const std::string& Fichero() const { return fichero_; }
+  // Milliseconds after which an opened file is closed again.
+  void SetIntervalo(int ms);
+  int Intervalo() const { return intervalo_; }
+
+  // Writes one line "hh:nn:ss.zzz -> message\r\n". Never raises.
+  void Escribe(const std::string& mensaje) noexcept;
+  // printf-style formatting, then Escribe. Never raises.
+  void EscribeFmt(const char* fmt, ...) noexcept __attribute__((format(printf, 2, 3)));
+
+  // The file name the log uses for the given day (exposed for tests).
+  std::string NombreDelDia(std::chrono::system_clock::time_point t) const;
+
+  // Directory where the error files go (the program's directory).
+  void SetDirErrores(const std::string& d) { dirErrores_ = d; }
+
+ private:
+  void Abre();
+  void Cierra();
+  void Fallo(const std::string& fichero, const std::string& linea);
+
+  std::string fichero_;
+  std::string base_;  // fichero_ without any fallback counter suffix
+  std::string dirErrores_;
+  int intervalo_ = 600;
+  int fd_ = -1;
+  bool abierto_ = false;
+  int dia_ = 0;  // yyyymmdd of the open file
+  int contador_ = 1;
+  std::chrono::steady_clock::time_point abiertoEn_{};
+};
+
+// The process-wide log, created on first use under <program dir>/log/<program name>.
+TLog& DameLog();
+// Shorthands for DameLog().Escribe / EscribeFmt.
+void Escribe(const std::string& mensaje) noexcept;
+void EscribeFmt(const char* fmt, ...) noexcept __attribute__((format(printf, 1, 2)));
+
+}  // namespace vv
