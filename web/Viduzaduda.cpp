@@ -85,6 +85,17 @@ std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
   return t;
 }
 
+db::Connection& TVIDUZADUDA::Conexion() {
+  if (!conexion_) {
+    auto path = FindFileNoCase(DirPrograma, "nucleus.ini");
+    SettingsText ajustes(path ? ReadWholeFile(*path).value_or("") : std::string());
+    std::string base = ajustes.Valor("base");
+    Escribe("Conectando con " + db::MaskPassword(base));
+    conexion_ = std::make_unique<db::Connection>(base);
+  }
+  return *conexion_;
+}
+
 void TVIDUZADUDA::Reinicia() {
   Depuracion = true;
   HtmlSalida.clear();

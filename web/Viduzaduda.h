@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Odbc.h"
 #include "web/ListCampos.h"
 #include "web/Usuario.h"
 
@@ -31,6 +32,8 @@ class TVIDUZADUDA {
   // Per-request reset and purge of old generated files (first steps of a dispatch).
   void Reinicia();
   void PurgaFicheros();
+  // The laboratory database connection (the kernel's once it is open).
+  db::Connection& Conexion();
 
   TListCampos ListCampos;
   TUSRWEB Usuario;
@@ -75,6 +78,7 @@ class TVIDUZADUDA {
  private:
   void LeeSustituciones();
   void LeeAjustes();
+  std::unique_ptr<db::Connection> conexion_;
 };
 
 // The session module of the current request; raises vv::Error when none exists.
