@@ -1,14 +1,29 @@
 // varuvaro-admin formula EXPR [NAME=VALUE ...]: the value of a formula with
-// the given names, or its error number and message. The formula is read as
-// numeric; when that fails and it reads as a logical formula, its answer is
-// SI or NO.
+// the given names, or its error number and message. A formula with a
+// comparison or a logical operator outside texts, not starting with the "?" of
+// a conditional numeric formula, is logical and answers SI or NO.
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "admin/Admin.h"
+#include "platform/Cp1252.h"
 #include "report/Formula.h"
 
 namespace {
+
+bool EsLogica(const std::string& f) {
+  size_t i = f.find_first_not_of(" \r\n\a");
+  if (i != std::string::npos && f[i] == '?') return false;
+  bool enTexto = false;
+  for (size_t k = 0; k < f.size(); ++k) {
+    if (f[k] == '"') enTexto = !enTexto;
+    else if (!enTexto && std::string_view("=<>|&").find(f[k]) != std::string_view::npos) return true;
+    else if (!enTexto && f[k] == '@' && (vv::StartsWithNoCase(f.substr(k), "@TRUE") || vv::StartsWithNoCase(f.substr(k), "@FALSE")))
+      return true;
+  }
+  return false;
+}
 
 int Formula(vv::admin::Context&, const std::vector<std::string>& args) {
   if (args.empty()) {
@@ -31,14 +46,8 @@ int Formula(vv::admin::Context&, const std::vector<std::string>& args) {
     existe = it != valores.end();
     return existe ? it->second : std::string();
   };
-  f.Tipo = vv::tfNumerica;
+  f.Tipo = EsLogica(args[0]) ? vv::tfLogica : vv::tfNumerica;
   f.Evalua();
-  if (f.Error() != 0) {
-    vv::TFormula l = f;
-    l.Tipo = vv::tfLogica;
-    l.Evalua();
-    if (l.Error() == 0 && !l.ResultadoTexto().empty()) f = l;
-  }
   if (f.Error() != 0) {
     std::fprintf(stderr, "Error %d: %s\n", f.Error(), f.TextoError().c_str());
     return 1;
