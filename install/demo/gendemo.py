@@ -36,6 +36,7 @@ CLAVES_USUARIOS = {'ADMIN': 'demo-admin', 'DRAPENA': 'pena2024', 'DRIBANEZ': 'ib
                    'DRLOPEZ': 'lopez2024', 'DRASANZ': 'sanz2024', 'C01USR': 'centro2024',
                    'C02USR': 'clinica2024', 'DRMARTIN': 'martin2024'}
 CLAVES_GRUPOS = {'C01': 'centro-norte', 'HOSP': 'hospital2024'}
+CLAVE_DNI = 'demo1234'
 
 
 # ---------------------------------------------------------------- text keys
@@ -979,9 +980,9 @@ class Demo:
         dni_pacs = [p for p in pacs if not p['PID'].isdigit()]
         visto = next(a for a in self.adatos if a['PID'] == dni_pacs[0]['PID'])
         out.inserts('WEBDNIACCESO', [
-            {'DNI': dni_pacs[0]['PID'], 'PWD': 'DEMO1234', 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
+            {'DNI': dni_pacs[0]['PID'], 'PWD': SIN_CLAVE, 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
              'CONFIRMANTE': None, 'ALTA': dt(hoy - datetime.timedelta(days=30), 17, 20), 'PUBLICIDAD': 'X'},
-            {'DNI': dni_pacs[1]['PID'], 'PWD': 'OTRA5678', 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
+            {'DNI': dni_pacs[1]['PID'], 'PWD': SIN_CLAVE, 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
              'CONFIRMANTE': '%s:GHA5C3D2' % (fecha_int(hoy) * 1000000 + 93000),
              'ALTA': dt(hoy, 9, 30), 'PUBLICIDAD': None}])
         out.inserts('WEBDNIACCESOB', [
@@ -1143,6 +1144,12 @@ def escribe_logins(carpeta, demo):
                 '# Al crear el sitio: varuvaro-admin clave CODIGO CLAVE (la base trae SINCLAVE).\n')
         for code, pwd in list(CLAVES_USUARIOS.items()) + list(CLAVES_GRUPOS.items()):
             f.write('%s %s\n' % (code, pwd))
+    dni = [p for p in demo.pacs if not p['PID'].isdigit()]
+    with open(os.path.join(carpeta, 'claves-dni.txt'), 'w', encoding='ascii', newline='\n') as f:
+        f.write('# Clave de la demo para el acceso por DNI: una linea DNI CLAVE.\n'
+                '# Al crear el sitio: WEBDNIACCESO.PWD = ClaveUsuario(DNI, CLAVE en mayusculas)\n'
+                '# (la base trae SINCLAVE).\n')
+        f.write('%s %s\n' % (dni[0]['PID'], CLAVE_DNI))
     pac = [p for p in demo.pacs if p['PID'].isdigit()][:3]
     dni = [p for p in demo.pacs if not p['PID'].isdigit()]
     uno = next(a for a in demo.adatos if a['PID'] == pac[0]['PID'] and a.get('BAJA') is None)
@@ -1177,7 +1184,7 @@ def escribe_logins(carpeta, demo):
             '  USR %s PWD %d' % (uno['PID'], uno['SID']),
             '',
             'Pacientes por DNI (ACCESOWEB, USR=DNI, PWD):',
-            '  %s  DEMO1234   registrado y confirmado (clave guardada en claro, forma antigua)' % dni[0]['PID'],
+            '  %s  %s   registrado y confirmado; PASO PENDIENTE: su clave (claves-dni.txt)' % (dni[0]['PID'], CLAVE_DNI),
             '  %s  (registro pendiente de confirmar)' % dni[1]['PID'],
             '  Registro nuevo (REGISTROWEB): DNI %s con el codigo de acceso %s' % (dni[2]['PID'], dni[2]['PWD']),
             '  Paciente de centro externo: DNI 44556677K, codigo EXT9911',

@@ -89,7 +89,7 @@ TABLES = [
         C('SID', 'int', True), C('FECHA', 'int', True),
         C('PRUEBA', 'c(10)', True), C('MUESTRA', 'c(10)', True, ''),
         C('QMOD', 'c(25)'), C('FHMOD', 'dt'), C('QVAL', 'c(25)'), C('FHVAL', 'dt'),
-        C('QINF', 'c(25)'), C('FHINF', 'dt'), baja()],
+        C('QINF', 'c(80)'), C('FHINF', 'dt'), baja()],
      ['SID', 'FECHA', 'PRUEBA', 'MUESTRA', 'BAJA'], [],
      'result audit: who modified, validated and reported each result, and when'),
     ('DOCUMENTOS', [
@@ -202,7 +202,7 @@ TABLES = [
      ['PROCESO'], [], 'translation scripts run by process name (WEB before each web report)'),
     # ---- settings --------------------------------------------------------
     ('CONSTS', [
-        C('BLOQUE', 'c(20)', True), C('ITEMS', 'c(40)', True), C('DESCRIPCION', 'c(80)'),
+        C('BLOQUE', 'c(20)', True), C('ITEMS', 'c(80)', True), C('DESCRIPCION', 'c(80)'),
         C('VALORT', 'c(40)'), C('VALORN', 'int'), C('LIBRE', 'text')],
      ['BLOQUE', 'ITEMS'], [], 'system constants and settings texts (BLOQUE/ITEMS)'),
     ('LOCAL', [
@@ -237,7 +237,7 @@ TABLES = [
     ('ENVIOSWEB', [
         C('CENTRO', 'c(10)', True), C('FECHA', 'int', True), C('SID', 'int', True),
         C('COMPLETO', 'int', False, 0), C('ENVIADO', 'int', False, 0),
-        C('QUIEN', 'c(25)', False, ''), C('CUANDO', 'dt', False, LIVEDT)],
+        C('QUIEN', 'c(80)', False, ''), C('CUANDO', 'dt', False, LIVEDT)],
      ['CENTRO', 'SID', 'FECHA'], [('ENVIOSWEB_FECHA', ['CENTRO', 'FECHA'])],
      'batch report sends: per centre and analysis, complete and sent marks'),
     ('PDFCINSERT', [
@@ -245,10 +245,10 @@ TABLES = [
      ['ID'], [], 'signed request PDFs fetched by link (PDF: bytes or "B64" + Base64)'),
     # ---- audit -----------------------------------------------------------
     ('LOPD1', [
-        C('CUANDO', 'dt', True), C('QUIEN', 'c(25)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
      [], [('LOPD1_CUANDO', ['CUANDO'])], 'audit: every login attempt (3 failed, 4 accepted)'),
     ('LOPD2', [
-        C('CUANDO', 'dt', True), C('QUIEN', 'c(25)'), C('FECHA', 'int'), C('SID', 'int'),
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('FECHA', 'int'), C('SID', 'int'),
         C('MODULO', 'c(4)')],
      [], [('LOPD2_ANALISIS', ['SID', 'FECHA']), ('LOPD2_CUANDO', ['CUANDO'])],
      'audit: every report consulted or sent'),
