@@ -22,6 +22,7 @@ import base64
 import datetime
 import os
 import random
+import secrets
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'schema'))
@@ -979,10 +980,13 @@ class Demo:
         hoy = self.hoy
         dni_pacs = [p for p in pacs if not p['PID'].isdigit()]
         visto = next(a for a in self.adatos if a['PID'] == dni_pacs[0]['PID'])
+        # The identity-number login also accepts a password stored in clear (rows
+        # older than keys), so the placeholder must be unguessable, not a fixed word.
+        bloqueada = lambda: '!' + secrets.token_hex(16)
         out.inserts('WEBDNIACCESO', [
-            {'DNI': dni_pacs[0]['PID'], 'PWD': SIN_CLAVE, 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
+            {'DNI': dni_pacs[0]['PID'], 'PWD': bloqueada(), 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
              'CONFIRMANTE': None, 'ALTA': dt(hoy - datetime.timedelta(days=30), 17, 20), 'PUBLICIDAD': 'X'},
-            {'DNI': dni_pacs[1]['PID'], 'PWD': SIN_CLAVE, 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
+            {'DNI': dni_pacs[1]['PID'], 'PWD': bloqueada(), 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
              'CONFIRMANTE': '%s:GHA5C3D2' % (fecha_int(hoy) * 1000000 + 93000),
              'ALTA': dt(hoy, 9, 30), 'PUBLICIDAD': None}])
         out.inserts('WEBDNIACCESOB', [
@@ -1148,7 +1152,7 @@ def escribe_logins(carpeta, demo):
     with open(os.path.join(carpeta, 'claves-dni.txt'), 'w', encoding='ascii', newline='\n') as f:
         f.write('# Clave de la demo para el acceso por DNI: una linea DNI CLAVE.\n'
                 '# Al crear el sitio: WEBDNIACCESO.PWD = ClaveUsuario(DNI, CLAVE en mayusculas)\n'
-                '# (la base trae SINCLAVE).\n')
+                '# (la base trae una clave aleatoria que nadie conoce).\n')
         f.write('%s %s\n' % (dni[0]['PID'], CLAVE_DNI))
     pac = [p for p in demo.pacs if p['PID'].isdigit()][:3]
     dni = [p for p in demo.pacs if not p['PID'].isdigit()]
