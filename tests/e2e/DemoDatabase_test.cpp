@@ -156,6 +156,13 @@ TEST_P(DemoDatabase, NamesComeBackAsWindows1252Bytes) {
             0);
 }
 
+TEST_P(DemoDatabase, SettingsTextsKeepTheirLineBreaks) {
+  EXPECT_EQ(Scalar("SELECT LIBRE FROM LOCAL WHERE BLOQUE='SISTEMA' AND ITEMS='GENERAL'"),
+            "DobleVal=\r\nFechaVal=0\r\nExternoFijo=N");
+  EXPECT_EQ(Scalar("SELECT ITEMS FROM PRUEBAS WHERE CODIGO='K' AND BAJA=" + std::string(kLive)),
+            "X\\\\\\3.5\\5.1\\\\N\\\r\nX\\\\\\2.5\\6.5\\\\R\\");
+}
+
 TEST_P(DemoDatabase, WebUsersWaitForTheirKeys) {
   EXPECT_EQ(Scalar("SELECT GRUPO FROM WEBUSR WHERE CODIGO='DRAPENA'"), "CONSULTA1");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM WEBUSR WHERE CLAVE<>'SINCLAVE'"), 0);
