@@ -928,12 +928,12 @@ class Demo:
                 elif estado == 'parcial':
                     st = rnd.choice(PENDIENTES) if k % 3 == 0 else rnd.choice('VVVGW')
                 elif estado == 'completo':
-                    st = rnd.choice('VVVVGWJ')
+                    st = rnd.choice('V' * 20 + 'GWJvw')
                 elif estado == 'letras':
                     st = letras_ciclo[lc % len(letras_ciclo)]
                     lc += 1
                 else:
-                    st = IMPRESO_DE[rnd.choice('VVVVVGWJvw')]
+                    st = IMPRESO_DE[rnd.choice('V' * 40 + 'GGWWJvw')]
                 resultados.append((code, st))
             letras = ''.join(s for _, s in resultados)
             if all(s in IMPRESAS for s in letras):
