@@ -42,7 +42,10 @@ def demos():
     return [C('DEMO%d' % i, 'c(40)', False, '') for i in range(10)]
 
 
-# (name, columns, primary key, [(index name, columns)], purpose)
+# (name, columns, primary key, [(index name, columns[, only on db])], purpose)
+# An index column written 'NAME NOCASE' is indexed with SQLite's NOCASE
+# collation: SQLite's LIKE 'prefix%' (case-insensitive) can only use such an
+# index; PostgreSQL's C collation serves LIKE with the plain index.
 TABLES = [
     # ---- laboratory data: patients, analyses, results -------------------
     ('PACIENTE', [
@@ -55,7 +58,8 @@ TABLES = [
         C('EXTRA3', 'c(40)'), C('EXTRA4', 'c(40)'), C('EXTRAS', 'text'),
         alta(), baja()],
      ['PID', 'BAJA'],
-     [('PACIENTE_SELECTOR', ['SELECTOR']), ('PACIENTE_EXTRA4', ['EXTRA4'])],
+     [('PACIENTE_SELECTOR', ['SELECTOR']), ('PACIENTE_SELECTOR_LIKE', ['SELECTOR NOCASE'], 'sqlite'),
+      ('PACIENTE_EXTRA4', ['EXTRA4'])],
      'patients (one live row per record number; removed versions keep their BAJA)'),
     ('ADATOS', [
         C('SID', 'int', True), C('FECHA', 'int', True), C('PID', 'c(20)', True)]
@@ -118,7 +122,8 @@ TABLES = [
         C('SELECTOR', 'c(50)'), C('PRUEBAS', 'text')] + demos() + [
         C('DEMOS', 'text'), C('GLOBAL', 'c(1)', False, 'A'), alta(), baja()],
      ['LOCALIZADOR'],
-     [('BUZON_PID', ['PID']), ('BUZON_FECHA', ['FECHA']), ('BUZON_SELECTOR', ['SELECTOR'])],
+     [('BUZON_PID', ['PID']), ('BUZON_FECHA', ['FECHA']), ('BUZON_SELECTOR', ['SELECTOR']),
+      ('BUZON_SELECTOR_LIKE', ['SELECTOR NOCASE'], 'sqlite')],
      'mailbox of test requests placed from outside'),
     # ---- catalogue -------------------------------------------------------
     ('SECCION', [
