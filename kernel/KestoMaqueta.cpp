@@ -148,33 +148,28 @@ void Maquetador::Parrafo(Bloque& b, int ancho, bool enCelda, bool sinCorte) {
   // Cuts a text piece that does not fit on an empty line.
   auto corta = [&](Pieza p) {
     Usa(p.trozo->estilo);
-    while (!p.texto.empty()) {
-      if (x + p.ancho <= limite) {
-        pon(std::move(p));
-        return;
-      }
-      size_t n = 0;
-      int w = 0;
-      while (n < p.texto.size()) {
-        int wc = Ancho(std::string_view(&p.texto[n], 1));
-        if (x + w + wc > limite && (n > 0 || x > 0)) break;
-        w += wc;
-        ++n;
-      }
-      if (n == 0) {
+    size_t ini = 0;
+    int w = 0;
+    const std::string todo = std::move(p.texto);
+    p.texto.clear();
+    auto parte = [&](size_t fin) {
+      Pieza q = p;
+      q.texto = todo.substr(ini, fin - ini);
+      q.ancho = w;
+      pon(std::move(q));
+    };
+    for (size_t n = 0; n < todo.size(); ++n) {
+      int wc = Ancho(std::string_view(&todo[n], 1));
+      if (x + w + wc > limite && (n > ini || x > 0)) {
+        if (n > ini) parte(n);
         cierra(false);
         envuelto = true;
-        continue;
+        ini = n;
+        w = 0;
       }
-      Pieza parte = p;
-      parte.texto = p.texto.substr(0, n);
-      parte.ancho = w;
-      pon(std::move(parte));
-      p.texto.erase(0, n);
-      p.ancho = Ancho(p.texto);
-      cierra(false);
-      envuelto = true;
+      w += wc;
     }
+    if (ini < todo.size()) parte(todo.size());
   };
   auto colocaPalabra = [&] {
     if (palabra.empty()) return;
