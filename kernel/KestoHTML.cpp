@@ -410,8 +410,9 @@ void TKestoHTML::DibujaBloque(const Bloque& b, int x, int y, size_t desde, size_
 
 // Draws the header or footer blocks of one marker (and run) stacked from y.
 void TKestoHTML::DibujaGrupo(int marca, int grupo, int y, int n) {
-  for (const Bloque& b : doc_.cuerpo) {
+  for (Bloque& b : doc_.cuerpo) {
     if (b.marca != marca || (marca == kesto::kCabeceraCorrida && b.grupo != grupo)) continue;
+    if (b.numerada) maq_->Rehace(b, std::max(1, Area.dcha - Area.izq), [&](const Trozo& t) { return TextoCampo(t, n); });
     int by = b.posy >= 0 ? b.posy : y;
     DibujaBloque(b, Area.izq + b.x, Area.arriba + by, 0, SIZE_MAX, false, n);
     if (b.posy < 0) y += b.alto;

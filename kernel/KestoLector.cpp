@@ -374,7 +374,9 @@ class Lector {
     i_ = fin + 1;
     if (e_.oculto > 0) return;
     blanco_ = false;
+    bool numero = tr.campo == Campo::NumPagina || tr.campo == Campo::TotalPaginas;
     AgregaTrozo(std::move(tr));
+    if (numero) MarcaNumerada();
   }
 
   // One character of text: blanks collapse outside PRE, control characters
@@ -437,6 +439,13 @@ class Lector {
       nuevoParrafo_ = true;
     }
     return t.filas.back().celdas.back().contenido;
+  }
+
+  // The top-level block that holds a page number gets laid out again on
+  // every page it is drawn on.
+  void MarcaNumerada() {
+    if (!tablas_.empty()) (*tablas_.front().padre)[tablas_.front().indice].numerada = true;
+    else if (!doc_.cuerpo.empty()) doc_.cuerpo.back().numerada = true;
   }
 
   Tabla& TablaActual() { return *(*tablas_.back().padre)[tablas_.back().indice].tabla; }
@@ -918,6 +927,7 @@ class Lector {
       t->tieneFondo = true;
       t->fondo = *c;
     }
+    if (e_.alin == Alineacion::Centro || e_.alin == Alineacion::Derecha) t->alin = e_.alin;
     if (const std::string* a = e.atr.Busca("ALIGN")) {
       std::string v = Upper(Trim(*a));
       t->alin = v == "CENTER" ? Alineacion::Centro : v == "RIGHT" ? Alineacion::Derecha : Alineacion::Izquierda;

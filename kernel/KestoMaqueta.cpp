@@ -80,7 +80,7 @@ int Maquetador::Flujo(kesto::Flujo& f, int ancho, bool enCelda) {
 
 void Maquetador::Maqueta(Bloque& b, int ancho, bool enCelda) {
   ancho = std::max(ancho, 1);
-  if (b.anchoMaquetado == ancho) return;
+  if (b.anchoMaquetado == ancho && !forzar_) return;
   b.anchoMaquetado = ancho;
   b.x = 0;
   switch (b.tipo) {
@@ -274,7 +274,7 @@ void Maquetador::Parrafo(Bloque& b, int ancho, bool enCelda, bool sinCorte) {
         switch (t.campo) {
           case Campo::NumPagina:
           case Campo::TotalPaginas:
-            muestra = "11";
+            muestra = campo_ ? campo_(t) : "11";
             break;
           case Campo::Hora:
             muestra = m_.hora;
@@ -363,6 +363,14 @@ void Maquetador::Parrafo(Bloque& b, int ancho, bool enCelda, bool sinCorte) {
     b.ancho = std::max(b.ancho, l.x + l.ancho);
   }
   b.alto = y;
+}
+
+void Maquetador::Rehace(Bloque& b, int ancho, std::function<std::string(const Trozo&)> campo) {
+  campo_ = std::move(campo);
+  forzar_ = true;
+  Maqueta(b, ancho);
+  forzar_ = false;
+  campo_ = nullptr;
 }
 
 int Maquetador::AnchoNatural(const kesto::Flujo& f) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,10 @@ class Maquetador {
   // Lays the blocks out one below the other; answers the total height.
   int Flujo(kesto::Flujo& f, int ancho, bool enCelda = false);
 
+  // Lays a header or footer block out again with the page fields as a given
+  // page shows them, so that "Page 2 of 30" has no gap where "11" was measured.
+  void Rehace(Bloque& b, int ancho, std::function<std::string(const Trozo&)> campo);
+
   // Height of rows [desde, hasta) of a laid-out table, spacing included.
   static int AltoFilas(const Tabla& t, size_t desde, size_t hasta);
 
@@ -53,6 +58,8 @@ class Maquetador {
   const Documento& doc_;
   Medidas m_;
   int actual_ = -1;
+  bool forzar_ = false;
+  std::function<std::string(const Trozo&)> campo_;
   std::vector<std::optional<Metrica>> metricas_;
 };
 

@@ -150,6 +150,7 @@ struct Bloque {
   int posy = -1;
   bool pre = false;
   bool doble = false;
+  bool numerada = false;  // holds a page number field somewhere inside
   std::string suma;
   std::vector<Trozo> trozos;
   int bytes = 0;

@@ -234,6 +234,8 @@ TEST_F(KestoHTMLTest, PageFields) {
     std::string pie;
     for (size_t i = 1; i < t.size(); ++i) pie += t[i].texto;
     EXPECT_EQ(pie, c.pagina2) << c.prefijo;
+    // Footers are laid out with the page's own numbers: no gap after "2".
+    EXPECT_EQ(t[2].x, t[1].x + 10.0 * t[1].texto.size()) << c.prefijo;
   }
   // Numbering restarts after a RESET break.
   lienzo = LienzoSimple{};
