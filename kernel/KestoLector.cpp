@@ -191,6 +191,9 @@ class Lector {
  public:
   Lector(std::string_view t, const AjustesLector& a) : t_(t), a_(a) {
     doc_.caras = {a.fuenteVariable, a.fuenteFija, a.fuenteVariable};
+    // A table opened inside a caption keeps a pointer to the caption held
+    // here: the contexts must never move.
+    tablas_.reserve(kMaxTablasAnidadas + 1);
   }
 
   Documento Lee() {
@@ -1056,10 +1059,6 @@ class Lector {
     }
     if (n == "CAPTION") {
       if (!tablas_.empty()) tablas_.back().enTitulo = false;
-    }
-    if (n == "HDOBLE") {
-      doble_ = false;
-      return;
     }
     if (!Cierra(n)) return;
     if (n == "OL" || n == "UL" || n == "DIR" || n == "MENU" || n == "DL" || n == "P" || n == "DIV" ||

@@ -217,6 +217,15 @@ TEST_F(KestoHTMLTest, HeadersAndFooters) {
   EXPECT_EQ(t[2].y, 960);
 }
 
+TEST_F(KestoHTMLTest, RunningHeaderFromWhereItStands) {
+  Typeset("<!--ZEPAL CAB-->H<!--ZEPAL /CAB-->a<!--ZEPAL PAG-->b<!--ZEPAL NCAB-->R<!--ZEPAL /NCAB-->c"
+          "<!--ZEPAL PAG-->d");
+  ASSERT_EQ(k.Paginas(), 3);
+  EXPECT_EQ(lienzo.Textos(1), "H|a");
+  EXPECT_EQ(lienzo.Textos(2), "R|b|c");
+  EXPECT_EQ(lienzo.Textos(3), "R|d");
+}
+
 TEST_F(KestoHTMLTest, PageFields) {
   struct Caso {
     const char* prefijo;
