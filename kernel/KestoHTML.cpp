@@ -131,7 +131,12 @@ void TKestoHTML::Pagina() {
   int maxPie = 0;
   for (auto& [marca, h] : alturas)
     if (marca == kesto::kPie || marca == kesto::kPieFinal || marca <= kesto::kPiePaginaBase) maxPie = std::max(maxPie, h);
+  // Headers and footers never take the whole page: the body keeps at least
+  // a quarter of it, or every line would open a page of its own.
+  altoCab_ = std::min(altoCab_, altoPagina / 2);
+  maxPie = std::min(maxPie, altoPagina - altoCab_ - altoPagina / 4);
   altoCuerpo_ = std::max(1, altoPagina - maxPie);
+  finPagina_ = Area.arriba + altoPagina;
   const int limite = altoCuerpo_ + 4;
 
   int pag = 1, col = 0;
@@ -233,6 +238,12 @@ void TKestoHTML::Pagina() {
       }
       size_t cab = std::min(static_cast<size_t>(std::max(0, t.cabecera)), t.filas.size());
       int altoCabTabla = kesto::Maquetador::AltoFilas(t, 0, cab);
+      // Heading rows taller than half a page are not repeated: they would
+      // crowd out the rows they head, or fill every page with themselves.
+      if (altoCabTabla > altoCuerpo_ / 2) {
+        cab = 0;
+        altoCabTabla = 0;
+      }
       bool arriba = vacia, reintento = false, repite = false;
       size_t desde = 0, r = 0;
       int y0 = y;
@@ -309,6 +320,7 @@ void TKestoHTML::DibujaLineas(const Bloque& b, int x, int y, size_t desde, size_
   for (size_t i = desde; i < hasta; ++i) {
     const Linea& l = b.lineas[i];
     int ly = base + l.y;
+    if (ly > finPagina_) break;  // below the paper
     for (const Pieza& p : l.piezas) {
       const Trozo& t = *p.trozo;
       int px = x + l.x + p.x;
@@ -361,7 +373,7 @@ void TKestoHTML::DibujaTabla(const Bloque& b, int x, int y, size_t desde, size_t
     for (size_t r = 0; r < std::min(static_cast<size_t>(std::max(0, t.cabecera)), t.filas.size()); ++r) filas.push_back(r);
   for (size_t r = desde; r < std::min(hasta, t.filas.size()); ++r) filas.push_back(r);
   int cy = y + t.borde + t.espacio;
-  for (size_t k = 0; k < filas.size(); ++k) {
+  for (size_t k = 0; k < filas.size() && cy <= finPagina_; ++k) {
     const kesto::Fila& f = t.filas[filas[k]];
     for (const kesto::Celda& cel : f.celdas) {
       if (cel.col < 0) continue;

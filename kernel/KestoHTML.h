@@ -4,6 +4,7 @@
 // on the next page, links, pictures and an optional background sheet.
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,6 +109,7 @@ class TKestoHTML {
   int paginas_ = 0;
   int altoCab_ = 0;
   int altoCuerpo_ = 0;
+  int finPagina_ = INT_MAX;  // canvas y of the bottom of the paper
   bool piesEnPrimera_ = false;
   std::string hora_, fecha_;
   std::string textoSuma_;

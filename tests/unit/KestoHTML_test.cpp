@@ -498,6 +498,16 @@ TEST_F(KestoHTMLTest, HostileInputStaysBounded) {
   }
 }
 
+TEST_F(KestoHTMLTest, HeaderTallerThanThePageLeavesRoomForTheBody) {
+  std::string html = "<!--ZEPAL CAB-->";
+  for (int i = 0; i < 200; ++i) html += "cabecera<BR>";
+  html += "<!--ZEPAL /CAB-->";
+  for (int i = 0; i < 100; ++i) html += "x<BR>";
+  Typeset(html);
+  EXPECT_EQ(k.AltoCabecera(), 500);
+  EXPECT_EQ(k.Paginas(), 4);  // 25 body lines a page
+}
+
 TEST(KestoEntidades, Latin1Names) {
   EXPECT_EQ(kesto::Entidad("nbsp"), '\xA0');
   EXPECT_EQ(kesto::Entidad("ntilde"), '\xF1');
