@@ -857,6 +857,14 @@ class Lector {
       img.datos = LeeFicheroImagen(ext == ".GIF" ? a_.dirImagenes + nombre : nombre);
     }
     if (img.datos.empty()) EscribeFmt("HTML: imagen no disponible %s", src.c_str());
+    // The canvas stores each picture once by this key; the bytes are part of
+    // it because two report engines may give the same handle to different
+    // pictures (the report and its background sheet).
+    uint64_t h = 1469598103934665603ULL;
+    for (unsigned char ch : img.datos) h = (h ^ ch) * 1099511628211ULL;
+    char huella[24];
+    std::snprintf(huella, sizeof huella, "#%016llx", static_cast<unsigned long long>(h));
+    img.clave += huella;
     PixelSize px = ImageHeaderSize(img.datos).value_or(PixelSize{});
     img.ancho = Escalado(px.ancho);
     img.alto = Escalado(px.alto);
