@@ -28,7 +28,8 @@ const char* const kMeses[12] = {"Ene", "Feb", "Mar", "Abr", "May", "Jun",
 
 // A number with two decimals and thousands separators, "1,234.50".
 std::string ConMiles(double v) {
-  char buf[64];
+  if (!std::isfinite(v)) v = 0;
+  char buf[400];
   std::snprintf(buf, sizeof buf, "%.2f", std::fabs(v));
   std::string s(buf);
   size_t punto = s.find('.');

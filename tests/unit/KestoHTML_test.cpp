@@ -274,6 +274,14 @@ TEST_F(KestoHTMLTest, RunningSumInFooters) {
   lienzo = LienzoSimple{};
   k.DibujaPagina(2, 1234.5);
   EXPECT_EQ(lienzo.Textos(1), "c|765.50");
+  // Absurd sums are still written.
+  for (const char* suma : {"1e300", "inf", "nan", "-", "1,,2"}) {
+    k.Texto = std::string("<!--ZEPAL PAG--><!--ZEPAL PIE-->{SUMA}<!--ZEPAL /PIE--><!-- SUMA=\"") + suma +
+              "\" -->b<!--ZEPAL PAG-->c";
+    k.Compone();
+    k.DibujaPagina(1, 0);
+    k.DibujaPagina(2, 1.5);
+  }
 }
 
 TEST_F(KestoHTMLTest, KeepTogetherBlockMovesToTheNextPage) {
