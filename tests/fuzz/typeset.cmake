@@ -1,5 +1,8 @@
 # libFuzzer target for the typesetter (clang only): included from
 # tests/fuzz/CMakeLists.txt. The bounded run is a test of its own.
+# The library is instrumented too, or the fuzzer would see no coverage of
+# the reader and the layout it exercises.
+target_compile_options(vvcore PRIVATE -fsanitize=fuzzer-no-link)
 add_executable(typeset_fuzz ${CMAKE_CURRENT_LIST_DIR}/typeset_fuzz.cpp)
 target_compile_options(typeset_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 target_link_options(typeset_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
