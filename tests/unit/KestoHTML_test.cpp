@@ -175,6 +175,15 @@ TEST_F(KestoHTMLTest, PageBreaks) {
   EXPECT_EQ(k.Paginas(), 2);
   EXPECT_EQ(lienzo.Textos(1), "a");
   EXPECT_EQ(lienzo.Textos(2), "b");
+  // A positioned form block has a page of its own and goes to the renderer.
+  lienzo = LienzoSimple{};
+  std::vector<std::pair<int, std::string>> bloques;
+  k.DibujaXml = [&](Canvas&, const std::string& x, int n) { bloques.emplace_back(n, x); };
+  Typeset("a<XML>cbt=x</xml>b");
+  EXPECT_EQ(k.Paginas(), 3);
+  ASSERT_EQ(bloques.size(), 1u);
+  EXPECT_EQ(bloques[0], std::make_pair(2, std::string("cbt=x")));
+  EXPECT_EQ(lienzo.Textos(3), "b");
 }
 
 TEST_F(KestoHTMLTest, LongParagraphContinuesOnTheNextPage) {
