@@ -19,9 +19,9 @@ bool EsBlanco(char c) { return c == ' '; }
 Maquetador::Maquetador(Canvas& lienzo, const Documento& doc, Medidas medidas)
     : lienzo_(lienzo), doc_(doc), m_(std::move(medidas)), metricas_(doc.estilos.size()) {}
 
-FontSpec Maquetador::Fuente(int estilo) const {
+CanvasFont Maquetador::Fuente(int estilo) const {
   const Estilo& s = doc_.estilos[static_cast<size_t>(estilo)];
-  FontSpec f;
+  CanvasFont f;
   f.nombre = s.cara >= 0 && static_cast<size_t>(s.cara) < doc_.caras.size() ? doc_.caras[s.cara] : "Arial";
   f.puntos = m_.tallas[static_cast<size_t>(std::clamp(s.talla, 0, 7))];
   if (s.vertical != 0) f.puntos = f.puntos * 60 / 100;
@@ -51,7 +51,7 @@ const Maquetador::Metrica& Maquetador::MetricaDe(int estilo) {
   if (m) return *m;
   actual_ = -1;
   const Estilo& s = doc_.estilos[static_cast<size_t>(estilo)];
-  FontSpec f = Fuente(estilo);
+  CanvasFont f = Fuente(estilo);
   lienzo_.SetFont(f);
   Metrica r;
   r.alto = AltoLinea(lienzo_.TextHeight());

@@ -26,7 +26,7 @@ class Maquetador {
   Maquetador(Canvas& lienzo, const Documento& doc, Medidas medidas);
 
   // Font of a style, and the canvas set to it.
-  FontSpec Fuente(int estilo) const;
+  CanvasFont Fuente(int estilo) const;
   void Usa(int estilo);
   int Ancho(std::string_view texto);
   int AltoLinea(double altoTexto) const;

@@ -13,7 +13,7 @@ namespace vv {
 
 // A font as the report documents name it: a Windows face, a size in points,
 // the three styles and a colour 0xRRGGBB.
-struct FontSpec {
+struct CanvasFont {
   std::string nombre = "Arial";
   double puntos = 10;
   bool negrita = false;
@@ -21,14 +21,14 @@ struct FontSpec {
   bool subrayado = false;
   uint32_t color = 0;
 
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const CanvasFont&) const = default;
 };
 
 class Canvas {
  public:
   virtual ~Canvas() = default;
 
-  virtual void SetFont(const FontSpec& f) = 0;
+  virtual void SetFont(const CanvasFont& f) = 0;
   // Width of the text in the current font.
   virtual double TextWidth(std::string_view texto) = 0;
   // Height of a line cell of the current font (ascent plus descent).

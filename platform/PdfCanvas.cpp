@@ -92,7 +92,7 @@ void PdfCanvas::NewPage() {
   paginas_.push_back(p);
 }
 
-const PdfCanvas::Cara& PdfCanvas::CaraDe(const FontSpec& f) {
+const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
   const Familia& fam = FamiliaDe(f.nombre);
   const char* nombre = f.negrita ? (f.cursiva ? fam.negritaCursiva : fam.negrita)
                                  : (f.cursiva ? fam.cursiva : fam.normal);
@@ -114,7 +114,7 @@ const PdfCanvas::Cara& PdfCanvas::CaraDe(const FontSpec& f) {
   return caras_.emplace(nombre, c).first->second;
 }
 
-void PdfCanvas::SetFont(const FontSpec& f) {
+void PdfCanvas::SetFont(const CanvasFont& f) {
   if (cara_ && f == fuente_) return;
   fuente_ = f;
   fuente_.puntos = std::clamp(f.puntos, 1.0, 300.0);

@@ -27,7 +27,7 @@ class PdfCanvas : public Canvas {
   PdfCanvas(const PdfCanvas&) = delete;
   PdfCanvas& operator=(const PdfCanvas&) = delete;
 
-  void SetFont(const FontSpec& f) override;
+  void SetFont(const CanvasFont& f) override;
   double TextWidth(std::string_view texto) override;
   double TextHeight() override;
   double TextAscent() override;
@@ -65,7 +65,7 @@ class PdfCanvas : public Canvas {
     double x, y;
   };
 
-  const Cara& CaraDe(const FontSpec& f);
+  const Cara& CaraDe(const CanvasFont& f);
   void* PaginaActual() const { return paginas_.back(); }
   void Check(const char* que);
   void ResolveLinks();
@@ -74,7 +74,7 @@ class PdfCanvas : public Canvas {
   unsigned long error_ = 0;
   std::vector<void*> paginas_;
   std::map<std::string, Cara> caras_;
-  FontSpec fuente_;
+  CanvasFont fuente_;
   const Cara* cara_ = nullptr;
   std::map<std::string, void*> imagenes_;  // by the caller's picture key; null when undecodable
   std::vector<Enlace> enlaces_;

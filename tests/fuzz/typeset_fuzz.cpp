@@ -13,8 +13,8 @@ namespace {
 
 class LienzoNulo : public vv::Canvas {
  public:
-  vv::FontSpec f;
-  void SetFont(const vv::FontSpec& fs) override { f = fs; }
+  vv::CanvasFont f;
+  void SetFont(const vv::CanvasFont& fs) override { f = fs; }
   double TextWidth(std::string_view t) override { return static_cast<double>(t.size()) * f.puntos * 0.6; }
   double TextHeight() override { return f.puntos * 1.2; }
   double TextAscent() override { return f.puntos; }

@@ -19,14 +19,14 @@ struct Dibujo {
   std::string tipo;  // "T" text, "R" rectangle, "I" image, "A" anchor, "L" link
   double x = 0, y = 0, x2 = 0, y2 = 0;
   std::string texto;
-  FontSpec fuente;
+  CanvasFont fuente;
 };
 
 class LienzoSimple : public Canvas {
  public:
   std::vector<std::vector<Dibujo>> paginas{1};
-  FontSpec f;
-  void SetFont(const FontSpec& fs) override { f = fs; }
+  CanvasFont f;
+  void SetFont(const CanvasFont& fs) override { f = fs; }
   double TextWidth(std::string_view t) override { return static_cast<double>(t.size()) * f.puntos; }
   double TextHeight() override { return 2 * f.puntos; }
   double TextAscent() override { return 1.5 * f.puntos; }

@@ -25,7 +25,7 @@ TEST(PdfCanvas, WindowsFacesMeasureAsTheirBase14Fonts) {
   };
   PdfCanvas pdf;
   for (const Caso& c : casos) {
-    FontSpec f;
+    CanvasFont f;
     f.nombre = c.cara;
     f.negrita = c.negrita;
     f.puntos = 10;
