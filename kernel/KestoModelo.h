@@ -26,7 +26,8 @@ constexpr int kMaxEtiquetasAbiertas = 1000;
 constexpr int kMaxBytesParrafo = 30000;
 constexpr int kMaxColumnas = 50;
 constexpr int kMaxContadoresLista = 30;
-constexpr int kMaxTablasAnidadas = 6;
+// Each nesting level lays its cells out twice (natural and final widths).
+constexpr int kMaxTablasAnidadas = 5;
 constexpr int kMaxLongitudDiseno = 100000;
 
 struct Estilo {

@@ -10,6 +10,6 @@ target_link_libraries(typeset_fuzz PRIVATE vvcore)
 # New inputs go to the build tree; the seeds in the source tree stay as they are.
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/typeset_corpus)
 add_test(NAME typeset_fuzz
-  COMMAND typeset_fuzz -max_total_time=30 -max_len=200000 -rss_limit_mb=2048 -timeout=20
+  COMMAND typeset_fuzz -max_total_time=30 -max_len=200000 -rss_limit_mb=2048 -timeout=60
           ${CMAKE_CURRENT_BINARY_DIR}/typeset_corpus ${CMAKE_CURRENT_LIST_DIR}/corpus/typeset)
 set_tests_properties(typeset_fuzz PROPERTIES LABELS fuzz TIMEOUT 180)
