@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only when some are missing.
-# Usage: install/deps.sh build|run|test
+# Usage: install/deps.sh build|run|test|bench
 set -euo pipefail
 
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc odbcinst
@@ -9,11 +9,14 @@ BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc 
 RUN_PKGS=(lighttpd odbc-postgresql)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl
   python3-aiosmtpd qpdf poppler-utils openssl hyperfine)
+# The other typesetters the typesetting benchmark compares with.
+BENCH_PKGS=(hyperfine python3 poppler-utils weasyprint wkhtmltopdf chromium)
 
 want=("${BUILD_PKGS[@]}")
 case "${1:-build}" in
   run) want+=("${RUN_PKGS[@]}") ;;
   test) want+=("${RUN_PKGS[@]}" "${TEST_PKGS[@]}") ;;
+  bench) want+=("${BENCH_PKGS[@]}") ;;
 esac
 
 missing=()
