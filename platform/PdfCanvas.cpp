@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <hpdf.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/HpdfApi.h"
 #include "platform/Image.h"
 
 namespace vv {
@@ -30,8 +30,8 @@ HPDF_Page Pag(void* p) { return static_cast<HPDF_Page>(p); }
 
 double Canal(uint32_t color, int desplazamiento) { return ((color >> desplazamiento) & 0xFF) / 255.0; }
 
-void Relleno(HPDF_Page p, uint32_t c) { HPDF_Page_SetRGBFill(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
-void Trazo(HPDF_Page p, uint32_t c) { HPDF_Page_SetRGBStroke(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
+void Relleno(HPDF_Page p, uint32_t c) { Hpdf().HPDF_Page_SetRGBFill(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
+void Trazo(HPDF_Page p, uint32_t c) { Hpdf().HPDF_Page_SetRGBStroke(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
 
 // The base-14 family standing for a Windows face, and the cell metrics of
 // that face (ascent and descent per em) so that lines are as high as on
@@ -63,15 +63,15 @@ const Familia& FamiliaDe(const std::string& nombre) {
 }  // namespace
 
 PdfCanvas::PdfCanvas() {
-  pdf_ = HPDF_New(AlError, &error_);
+  pdf_ = Hpdf().HPDF_New(AlError, &error_);
   if (!pdf_) throw Error("PDF: no se puede crear el documento");
-  HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL);
-  HPDF_SetInfoAttr(pdf_, HPDF_INFO_PRODUCER, "VaruvAro");
+  Hpdf().HPDF_SetCompressionMode(pdf_, HPDF_COMP_ALL);
+  Hpdf().HPDF_SetInfoAttr(pdf_, HPDF_INFO_PRODUCER, "VaruvAro");
   NewPage();
 }
 
 PdfCanvas::~PdfCanvas() {
-  if (pdf_) HPDF_Free(pdf_);
+  if (pdf_) Hpdf().HPDF_Free(pdf_);
 }
 
 void PdfCanvas::Check(const char* que) {
@@ -79,16 +79,16 @@ void PdfCanvas::Check(const char* que) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "PDF: error %s (0x%04lX)", que, error_);
   error_ = 0;
-  HPDF_ResetError(pdf_);
+  Hpdf().HPDF_ResetError(pdf_);
   throw Error(buf);
 }
 
 void PdfCanvas::NewPage() {
   if (cerrado_) return;
-  HPDF_Page p = HPDF_AddPage(pdf_);
+  HPDF_Page p = Hpdf().HPDF_AddPage(pdf_);
   Check("al crear la p\xE1gina");
-  HPDF_Page_SetWidth(p, static_cast<HPDF_REAL>(Px(kAnchoPagina)));
-  HPDF_Page_SetHeight(p, static_cast<HPDF_REAL>(kAltoPuntos));
+  Hpdf().HPDF_Page_SetWidth(p, static_cast<HPDF_REAL>(Px(kAnchoPagina)));
+  Hpdf().HPDF_Page_SetHeight(p, static_cast<HPDF_REAL>(kAltoPuntos));
   paginas_.push_back(p);
 }
 
@@ -99,7 +99,7 @@ const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
   auto it = caras_.find(nombre);
   if (it != caras_.end()) return it->second;
   Cara c;
-  HPDF_Font font = HPDF_GetFont(pdf_, nombre, "WinAnsiEncoding");
+  HPDF_Font font = Hpdf().HPDF_GetFont(pdf_, nombre, "WinAnsiEncoding");
   Check("al cargar la fuente");
   c.font = font;
   c.ascenso = fam.ascenso;
@@ -107,10 +107,10 @@ const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
   // Glyph widths of the whole code page, so that measuring a word is a sum.
   for (int i = 32; i < 256; ++i) {
     char s[2] = {static_cast<char>(i), 0};
-    c.anchos[i] = static_cast<short>(HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(s), 1).width);
+    c.anchos[i] = static_cast<short>(Hpdf().HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(s), 1).width);
   }
   error_ = 0;
-  HPDF_ResetError(pdf_);
+  Hpdf().HPDF_ResetError(pdf_);
   return caras_.emplace(nombre, c).first->second;
 }
 
@@ -147,19 +147,19 @@ void PdfCanvas::Text(double x, double y, std::string_view texto) {
   HPDF_Page p = Pag(PaginaActual());
   double base = Py(y + TextAscent());
   Relleno(p, fuente_.color);
-  HPDF_Page_BeginText(p);
-  HPDF_Page_SetFontAndSize(p, static_cast<HPDF_Font>(cara_->font), static_cast<HPDF_REAL>(fuente_.puntos));
-  HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(Px(x)), static_cast<HPDF_REAL>(base), s.c_str());
-  HPDF_Page_EndText(p);
+  Hpdf().HPDF_Page_BeginText(p);
+  Hpdf().HPDF_Page_SetFontAndSize(p, static_cast<HPDF_Font>(cara_->font), static_cast<HPDF_REAL>(fuente_.puntos));
+  Hpdf().HPDF_Page_TextOut(p, static_cast<HPDF_REAL>(Px(x)), static_cast<HPDF_REAL>(base), s.c_str());
+  Hpdf().HPDF_Page_EndText(p);
   if (fuente_.subrayado) {
     double ancho = Px(TextWidth(texto));
     double grosor = fuente_.puntos * 0.05;
     double yl = base - fuente_.puntos * 0.1;
     Trazo(p, fuente_.color);
-    HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(grosor));
-    HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(Px(x)), static_cast<HPDF_REAL>(yl));
-    HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(Px(x) + ancho), static_cast<HPDF_REAL>(yl));
-    HPDF_Page_Stroke(p);
+    Hpdf().HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(grosor));
+    Hpdf().HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(Px(x)), static_cast<HPDF_REAL>(yl));
+    Hpdf().HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(Px(x) + ancho), static_cast<HPDF_REAL>(yl));
+    Hpdf().HPDF_Page_Stroke(p);
   }
   error_ = 0;
 }
@@ -168,10 +168,10 @@ void PdfCanvas::Line(double x1, double y1, double x2, double y2, double grosor, 
   if (cerrado_) return;
   HPDF_Page p = Pag(PaginaActual());
   Trazo(p, color);
-  HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(std::max(Px(grosor), 0.1)));
-  HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(Px(x1)), static_cast<HPDF_REAL>(Py(y1)));
-  HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(Px(x2)), static_cast<HPDF_REAL>(Py(y2)));
-  HPDF_Page_Stroke(p);
+  Hpdf().HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(std::max(Px(grosor), 0.1)));
+  Hpdf().HPDF_Page_MoveTo(p, static_cast<HPDF_REAL>(Px(x1)), static_cast<HPDF_REAL>(Py(y1)));
+  Hpdf().HPDF_Page_LineTo(p, static_cast<HPDF_REAL>(Px(x2)), static_cast<HPDF_REAL>(Py(y2)));
+  Hpdf().HPDF_Page_Stroke(p);
   error_ = 0;
 }
 
@@ -182,19 +182,19 @@ void PdfCanvas::Rectangle(double izq, double arriba, double dcha, double abajo, 
   if (abajo < arriba) std::swap(arriba, abajo);
   HPDF_Page p = Pag(PaginaActual());
   auto dibuja = [&] {
-    HPDF_Page_Rectangle(p, static_cast<HPDF_REAL>(Px(izq)), static_cast<HPDF_REAL>(Py(abajo)),
+    Hpdf().HPDF_Page_Rectangle(p, static_cast<HPDF_REAL>(Px(izq)), static_cast<HPDF_REAL>(Py(abajo)),
                         static_cast<HPDF_REAL>(Px(dcha - izq)), static_cast<HPDF_REAL>(Px(abajo - arriba)));
   };
   if (rellenar) {
     Relleno(p, relleno);
     dibuja();
-    HPDF_Page_Fill(p);
+    Hpdf().HPDF_Page_Fill(p);
   }
   if (grosor > 0) {
     Trazo(p, marco);
-    HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(Px(grosor)));
+    Hpdf().HPDF_Page_SetLineWidth(p, static_cast<HPDF_REAL>(Px(grosor)));
     dibuja();
-    HPDF_Page_Stroke(p);
+    Hpdf().HPDF_Page_Stroke(p);
   }
   error_ = 0;
 }
@@ -208,24 +208,24 @@ bool PdfCanvas::Image(const std::string& clave, std::string_view datos, double i
     // JPEG stays DCT-compressed in the file; libharu refuses some variants
     // (progressive, CMYK), which then go through the decoder like the rest.
     if (IsJpeg(datos) && ImageHeaderSize(datos)) {
-      img = HPDF_LoadJpegImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(datos.data()),
+      img = Hpdf().HPDF_LoadJpegImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(datos.data()),
                                       static_cast<HPDF_UINT>(datos.size()));
       if (error_) img = nullptr;
       error_ = 0;
-      HPDF_ResetError(pdf_);
+      Hpdf().HPDF_ResetError(pdf_);
     }
     if (!img) {
       if (auto bmp = DecodeImage(datos)) {
-        img = HPDF_LoadRawImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(bmp->rgb.data()), bmp->ancho,
+        img = Hpdf().HPDF_LoadRawImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(bmp->rgb.data()), bmp->ancho,
                                        bmp->alto, HPDF_CS_DEVICE_RGB, 8);
         if (img && !bmp->alfa.empty()) {
-          HPDF_Image mascara = HPDF_LoadRawImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(bmp->alfa.data()),
+          HPDF_Image mascara = Hpdf().HPDF_LoadRawImageFromMem(pdf_, reinterpret_cast<const HPDF_BYTE*>(bmp->alfa.data()),
                                                         bmp->ancho, bmp->alto, HPDF_CS_DEVICE_GRAY, 8);
-          if (mascara) HPDF_Image_AddSMask(img, mascara);
+          if (mascara) Hpdf().HPDF_Image_AddSMask(img, mascara);
         }
         if (error_) img = nullptr;
         error_ = 0;
-        HPDF_ResetError(pdf_);
+        Hpdf().HPDF_ResetError(pdf_);
       }
     }
     it = imagenes_.emplace(clave, img).first;
@@ -233,7 +233,7 @@ bool PdfCanvas::Image(const std::string& clave, std::string_view datos, double i
   if (!it->second) return false;
   if (dcha < izq) std::swap(izq, dcha);
   if (abajo < arriba) std::swap(arriba, abajo);
-  HPDF_Page_DrawImage(Pag(PaginaActual()), static_cast<HPDF_Image>(it->second), static_cast<HPDF_REAL>(Px(izq)),
+  Hpdf().HPDF_Page_DrawImage(Pag(PaginaActual()), static_cast<HPDF_Image>(it->second), static_cast<HPDF_REAL>(Px(izq)),
                       static_cast<HPDF_REAL>(Py(abajo)), static_cast<HPDF_REAL>(Px(dcha - izq)),
                       static_cast<HPDF_REAL>(Px(abajo - arriba)));
   error_ = 0;
@@ -254,17 +254,17 @@ void PdfCanvas::ResolveLinks() {
   for (const auto& e : enlaces_) {
     auto d = destinos_.find(e.destino);
     if (d == destinos_.end()) continue;
-    HPDF_Destination dst = HPDF_Page_CreateDestination(Pag(paginas_[d->second.pagina]));
+    HPDF_Destination dst = Hpdf().HPDF_Page_CreateDestination(Pag(paginas_[d->second.pagina]));
     if (!dst) continue;
-    HPDF_Destination_SetXYZ(dst, static_cast<HPDF_REAL>(Px(d->second.x)), static_cast<HPDF_REAL>(Py(d->second.y)),
+    Hpdf().HPDF_Destination_SetXYZ(dst, static_cast<HPDF_REAL>(Px(d->second.x)), static_cast<HPDF_REAL>(Py(d->second.y)),
                             0);
     HPDF_Rect r{static_cast<HPDF_REAL>(Px(e.izq)), static_cast<HPDF_REAL>(Py(e.abajo)),
                 static_cast<HPDF_REAL>(Px(e.dcha)), static_cast<HPDF_REAL>(Py(e.arriba))};
-    HPDF_Annotation a = HPDF_Page_CreateLinkAnnot(Pag(paginas_[e.pagina]), r, dst);
-    if (a) HPDF_LinkAnnot_SetBorderStyle(a, 0, 0, 0);
+    HPDF_Annotation a = Hpdf().HPDF_Page_CreateLinkAnnot(Pag(paginas_[e.pagina]), r, dst);
+    if (a) Hpdf().HPDF_LinkAnnot_SetBorderStyle(a, 0, 0, 0);
   }
   error_ = 0;
-  HPDF_ResetError(pdf_);
+  Hpdf().HPDF_ResetError(pdf_);
 }
 
 std::string PdfCanvas::Save() {
@@ -272,16 +272,16 @@ std::string PdfCanvas::Save() {
     ResolveLinks();
     cerrado_ = true;
   }
-  HPDF_SaveToStream(pdf_);
+  Hpdf().HPDF_SaveToStream(pdf_);
   Check("al escribir el documento");
-  HPDF_ResetStream(pdf_);
+  Hpdf().HPDF_ResetStream(pdf_);
   std::string out;
-  HPDF_UINT32 total = HPDF_GetStreamSize(pdf_);
+  HPDF_UINT32 total = Hpdf().HPDF_GetStreamSize(pdf_);
   out.resize(total);
   HPDF_UINT32 leido = total;
-  HPDF_ReadFromStream(pdf_, reinterpret_cast<HPDF_BYTE*>(out.data()), &leido);
+  Hpdf().HPDF_ReadFromStream(pdf_, reinterpret_cast<HPDF_BYTE*>(out.data()), &leido);
   error_ = 0;  // the end of the stream is reported as an error
-  HPDF_ResetError(pdf_);
+  Hpdf().HPDF_ResetError(pdf_);
   out.resize(leido);
   return out;
 }
