@@ -1,5 +1,6 @@
 #include "report/Parser.h"
 
+#include "kernel/TraductorValor.h"
 #include "platform/Cp1252.h"
 
 namespace vv {
@@ -9,18 +10,7 @@ void TParser::SetPlantilla(std::vector<std::string> lineas) {
   caducado_ = true;
 }
 
-void TParser::SetPlantillaTexto(std::string_view texto) {
-  std::vector<std::string> lineas;
-  size_t inicio = 0;
-  while (inicio < texto.size()) {
-    size_t fin = texto.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = texto.size();
-    size_t corte = fin > inicio && texto[fin - 1] == '\r' ? fin - 1 : fin;
-    lineas.emplace_back(texto.substr(inicio, corte - inicio));
-    inicio = fin + 1;
-  }
-  SetPlantilla(std::move(lineas));
-}
+void TParser::SetPlantillaTexto(std::string_view texto) { SetPlantilla(guion::Lineas(texto)); }
 
 void TParser::AnadeLinea(std::string linea) {
   plantilla_.push_back(std::move(linea));
