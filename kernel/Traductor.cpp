@@ -266,6 +266,13 @@ void xTraductor::Asignacion(const xToken& t, size_t& p, size_t fin) {
   else
     *destino = std::move(valor);
   Limita(*destino, producido, t.pos);
+  if (!local && AlEscribir) {
+    try {
+      AlEscribir(minus);
+    } catch (const Error& e) {
+      Falla(e.what(), t.pos);
+    }
+  }
   p = fe < fin ? fe + 1 : fin;
 }
 

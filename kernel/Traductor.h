@@ -36,6 +36,9 @@ class xTraductor {
   using TAlMensaje = std::function<void(const std::string& texto)>;
   // Runs seek/test/traductor/log/itemfact/sql/select; false fails the script.
   using TAlFuncion = std::function<bool(const std::string& funcion, const std::string& argumento)>;
+  // Told after the script assigned a provider's name, for hosts whose value
+  // behind a name is not itself a text (a result's one-letter status).
+  using TAlEscribir = std::function<void(const std::string& nombre)>;
 
   xTraductor() = default;
   xTraductor(const xTraductor&) = delete;
@@ -52,6 +55,7 @@ class xTraductor {
   TResolver Resolver;
   TAlMensaje AlMensaje;
   TAlFuncion AlFuncion;
+  TAlEscribir AlEscribir;
   std::vector<std::string> ListaHtml;  // the built-in list "html"
 
   // Directory that the lists' load and save may reach (the installation's tmp
