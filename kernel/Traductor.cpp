@@ -140,7 +140,7 @@ void xTraductor::Sentencia(size_t& p, size_t fin, bool ejecuta) {
   }
   std::string w = Lower(t.texto);
   if (w == "case") return;
-  if (w == "if") return Si(t, p, fin, ejecuta);
+  if (w == "if") return Si(p, fin, ejecuta);
   if (w == "while") return Mientras(t, p, fin, ejecuta);
   if (!ejecuta) {
     p = guion::FinSentencia(src_, p, fin);
@@ -183,13 +183,12 @@ size_t xTraductor::Parentesis(size_t& p, size_t fin, const char* mensaje) {
 
 // if/elseif/else: once a branch has run, later conditions are not evaluated
 // and the other bodies are stepped over.
-void xTraductor::Si(const xToken& si, size_t& p, size_t fin, bool ejecuta) {
+void xTraductor::Si(size_t& p, size_t fin, bool ejecuta) {
   static const char* const kSinParentesis = "Esperamos ( para comparaci\xF3n";
   size_t abre = guion::SaltaBlancos(src_, p, fin);
   size_t c = Parentesis(p, fin, kSinParentesis);
   bool hecho = ejecuta && Condicion(abre + 1, c);
   Sentencia(p, fin, hecho);
-  (void)si;
   for (;;) {
     xToken t = guion::Mira(src_, p, fin);
     std::string w = Lower(t.texto);

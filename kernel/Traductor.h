@@ -81,7 +81,7 @@ class xTraductor {
   void Sentencias(size_t& p, size_t fin, bool ejecuta);
   void Sentencia(size_t& p, size_t fin, bool ejecuta);
   void Bloque(const guion::xToken& llave, size_t& p, size_t fin, bool ejecuta);
-  void Si(const guion::xToken& si, size_t& p, size_t fin, bool ejecuta);
+  void Si(size_t& p, size_t fin, bool ejecuta);
   void Mientras(const guion::xToken& mientras, size_t& p, size_t fin, bool ejecuta);
   size_t Parentesis(size_t& p, size_t fin, const char* mensaje);
   void Asignacion(const guion::xToken& nombre, size_t& p, size_t fin);

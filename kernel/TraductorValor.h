@@ -21,7 +21,9 @@ std::pair<std::string, std::string> DivideNombre(const std::string& nombre);
 std::string ParteDe(const std::string& valor, const std::string& calificador);
 // The value rounded to 10 significant digits and written in fixed notation
 // with `decimales` decimals; halves round away from zero, as the laboratory
-// expects of a printed value (1.25 with one decimal is 1.3).
+// expects of a printed value (1.25 with one decimal is 1.3). Unlike
+// FormateaFijo, which rounds the exact stored value, scripts round the
+// 10-digit decimal reading, so 2.675 with two decimals is 2.68.
 std::string FormatoFijo(double valor, int decimales);
 // "=", "!=", "<", "<=", ">", ">=", "!<".
 bool OperadorValido(const std::string& op);
