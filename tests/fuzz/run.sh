@@ -8,7 +8,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DVV_FUZZ=ON -DVV_TESTS=OFF -DVV_SANITIZE=OFF >/dev/null
-TARGETS=(Formula_fuzz Fecha_fuzz typeset_fuzz)
+TARGETS=(Formula_fuzz Fecha_fuzz Parser_fuzz Traductor_fuzz typeset_fuzz)
 ninja -C "$BUILD" "${TARGETS[@]}"
 
 # A few valid inputs to start from (the formula target's first byte picks
@@ -16,6 +16,8 @@ ninja -C "$BUILD" "${TARGETS[@]}"
 seeds() {
   local dir=$1
   case "$2" in
+    Parser_fuzz | Traductor_fuzz | typeset_fuzz)
+      cp "$ROOT/tests/fuzz/seeds/${2%_fuzz}/"* "$dir/" ;;
     Formula_fuzz)
       printf '\0002+3*4' >"$dir/s1"
       printf '\000?EDAD<18:1?EDAD<65:2:3:1' >"$dir/s2"
@@ -28,8 +30,6 @@ seeds() {
         printf '%s' "$s" >"$dir/s$i"
         i=$((i + 1))
       done ;;
-    typeset_fuzz)
-      cp "$ROOT"/tests/fuzz/corpus/typeset/* "$dir/" ;;
   esac
 }
 
