@@ -210,7 +210,8 @@ std::string Tnucleus::FechaEntrega() {
 
 int SumaDiasLaborables(int fecha, long n, const std::string& festivos) {
   std::set<std::string> dias;
-  for (const auto& linea : ListaValores(festivos).Lineas()) {
+  ListaValores lista(festivos);
+  for (const auto& linea : lista.Lineas()) {
     std::string d = Upper(Trim(linea));
     if (!d.empty()) dias.insert(d);
   }
