@@ -324,9 +324,7 @@ void Tnucleus::LeeResultados(long long sid, long long fecha) {
     Escribe(std::string("Error 1:") + e.what());
     throw Error(std::string("No se pueden leer los resultados del an\xE1lisis: ") + e.what());
   }
-  // Results keep the order of ORDEN; equal ORDEN keeps the order of reading.
-  std::stable_sort(leidos.begin(), leidos.end(),
-                   [](const tResultado& x, const tResultado& y) { return x.Orden < y.Orden; });
+  OrdenaResultados(leidos);
   Resultados = std::move(leidos);
   if (!Resultados.empty()) LeeAuditoria(sid, fecha);
 }

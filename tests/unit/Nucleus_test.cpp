@@ -200,6 +200,19 @@ TEST(NucleoTexto, BusquedasDeResultados) {
   EXPECT_EQ(ClaveResultado(k->Resultados[3]), "GLU@S");
 }
 
+TEST(NucleoTexto, OrdenDeLosResultados) {
+  std::vector<tResultado> r;
+  int ordenes[] = {5, 2, 5, 1};
+  for (int i = 0; i < 4; ++i) {
+    r.push_back(Resultado("T", "", 'V'));
+    r.back().Orden = ordenes[i];
+    r.back().Numero = i + 1;
+  }
+  OrdenaResultados(r);
+  int numeros[] = {4, 2, 1, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r[i].Numero, numeros[i]) << i;
+}
+
 TEST(NucleoTexto, FechaDelInforme) {
   Directorio d;
   auto k = SinBase(d, "");

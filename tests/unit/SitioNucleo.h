@@ -76,6 +76,9 @@ class SitioNucleo {
     } else {
       base_ = std::string("DRIVER=") + kDriverSqlite + ";Database=" + dir_ + "lab.db";
       admin_ = std::make_unique<db::Connection>(base_);
+      // A test database need not survive a power cut: no waiting for the disk.
+      admin_->Execute("PRAGMA synchronous=OFF");
+      admin_->Execute("PRAGMA journal_mode=MEMORY");
     }
     Ejecuta(LeeTexto(std::string(VV_SOURCE_DIR) + "/install/schema/" +
                      (motor_ == "pg" ? "postgresql.sql" : "sqlite.sql")));
