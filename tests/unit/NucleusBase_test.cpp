@@ -258,6 +258,7 @@ TEST_P(NucleoBD, UnaColumnaQueFaltaEsUnErrorYNoDejaNadaCargado) {
 }
 
 TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
+  const std::string logAnterior = DameLog().Fichero();
   DameLog().SetFichero(sitio->Dir() + "nucleo");
   // PostgreSQL refuses the user AUTO of a site without credentials file; the
   // SQLite driver cannot open a database in a directory that does not exist.
@@ -270,7 +271,7 @@ TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
   EXPECT_FALSE(k->Conectado());
   EXPECT_THROW(k->LeeAnalisis("1001", "20231015"), Error);
   auto log = ReadWholeFile(DameLog().NombreDelDia(std::chrono::system_clock::now())).value_or("");
-  DameLog().SetFichero("");
+  DameLog().SetFichero(logAnterior);
   EXPECT_NE(log.find("Credenciales: no existe " + sitio->Dir() + "Tarvo.cft; usuario AUTO"), std::string::npos) << log;
   EXPECT_NE(log.find("error conexi\xF3n: No se puede conectar con la base de datos"), std::string::npos) << log;
   EXPECT_NE(log.find("UID=AUTO;PWD=****"), std::string::npos) << log;
