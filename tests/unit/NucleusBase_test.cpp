@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "SitioNucleo.h"
 #include "kernel/Fechas.h"
@@ -260,19 +261,24 @@ TEST_P(NucleoBD, UnaColumnaQueFaltaEsUnErrorYNoDejaNadaCargado) {
 TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
   const std::string logAnterior = DameLog().Fichero();
   DameLog().SetFichero(sitio->Dir() + "nucleo");
-  // PostgreSQL refuses the user AUTO of a site without credentials file; the
-  // SQLite driver cannot open a database in a directory that does not exist.
+  // PostgreSQL refuses the user AUTO of a site without credentials file
+  // whose connection string names no user; the SQLite driver cannot open a
+  // database in a directory that does not exist.
   std::filesystem::remove(sitio->Dir() + "Tarvo.cft");
-  if (GetParam() == "sqlite") {
-    sitio->Ini("base=DRIVER=" + std::string(prueba::kDriverSqlite) + ";Database=" + sitio->Dir() +
-               "no/existe/lab.db\r\n");
+  std::string sinUsuario = sitio->Base();
+  for (const char* clave : {"Uid=postgres;", "Pwd=x;"}) {
+    size_t p = sinUsuario.find(clave);
+    if (p != std::string::npos) sinUsuario.erase(p, std::strlen(clave));
   }
+  if (GetParam() == "sqlite") sinUsuario += "x/no/existe/lab.db";
+  sitio->Ini("base=" + sinUsuario + "\r\n");
   auto k = sitio->Nucleo();
   EXPECT_FALSE(k->Conectado());
   EXPECT_THROW(k->LeeAnalisis("1001", "20231015"), Error);
   auto log = ReadWholeFile(DameLog().NombreDelDia(std::chrono::system_clock::now())).value_or("");
   DameLog().SetFichero(logAnterior);
-  EXPECT_NE(log.find("Credenciales: no existe " + sitio->Dir() + "Tarvo.cft; usuario AUTO"), std::string::npos) << log;
+  EXPECT_NE(log.find("Credenciales: no existe " + sitio->Dir() + "Tarvo.cft"), std::string::npos) << log;
+  EXPECT_NE(log.find("Credenciales: usuario AUTO, clave por defecto"), std::string::npos) << log;
   EXPECT_NE(log.find("error conexi\xF3n: No se puede conectar con la base de datos"), std::string::npos) << log;
   EXPECT_NE(log.find("UID=AUTO;PWD=****"), std::string::npos) << log;
   EXPECT_EQ(log.find("labweb"), std::string::npos) << log;  // never the password itself
@@ -289,11 +295,17 @@ TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
 }
 
 TEST_P(NucleoBD, CredencialesDelFicheroCifrado) {
-  sitio->Credenciales("USR=\r\nPWD=\r\n");  // empty values fall back to AUTO
+  // The file's user wins over the connection string's.
+  sitio->Credenciales("USR=nadie\r\nPWD=x\r\n");
   auto k = sitio->Nucleo();
   if (GetParam() == "pg") {
     EXPECT_FALSE(k->Conectado());
   }
+  k.reset();
+  // Empty values leave the connection string's user and password.
+  sitio->Credenciales("USR=\r\nPWD=\r\n");
+  k = sitio->Nucleo();
+  EXPECT_TRUE(k->Conectado());
   k.reset();
   sitio->Credenciales("PWD=x\r\nUSR=postgres\r\n");
   k = sitio->Nucleo();
