@@ -1,2 +1,18 @@
-// varuvaro: the CGI program. One process answers one request.
-int main() { return 0; }
+// varuvaro: the CGI program. The web server starts one process per request;
+// it answers that request and ends.
+#include <clocale>
+#include <cstdio>
+
+#include "platform/Cgi.h"
+#include "platform/Files.h"
+#include "web/Peticion.h"
+
+int main() {
+  // Number and date texts never follow the machine's locale.
+  std::setlocale(LC_ALL, "C");
+  std::string dir = vv::DirOf(vv::ProgramPath());
+  vv::WebModuleCreate(dir);
+  vv::cgi::Request req = vv::cgi::ReadRequest(stdin);
+  vv::WebModule1WebActionItem1Action(dir, req, stdout);
+  return 0;
+}

@@ -1,0 +1,113 @@
+#include "platform/Cgi.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "platform/Cp1252.h"
+#include "platform/Files.h"
+
+namespace vv::cgi {
+
+namespace {
+
+int HexVal(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The body, when CONTENT_LENGTH is a sane number; a short body is taken as it came.
+std::string ReadBody(std::FILE* in) {
+  std::optional<long long> len = ParseInt(Env("CONTENT_LENGTH"));
+  if (!len || *len <= 0 || static_cast<unsigned long long>(*len) > kMaxBody) return std::string();
+  std::string body(static_cast<size_t>(*len), '\0');
+  size_t got = std::fread(body.data(), 1, body.size(), in);
+  body.resize(got);
+  return body;
+}
+
+}  // namespace
+
+std::string UrlDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out += ' ';
+    } else if (s[i] == '%' && i + 2 < s.size() && HexVal(s[i + 1]) >= 0 &&
+               HexVal(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexVal(s[i + 1]) * 16 + HexVal(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];  // a malformed escape is kept as it stands
+    }
+  }
+  return out;
+}
+
+Fields ParseForm(std::string_view s) {
+  Fields out;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t amp = s.find('&', i);
+    std::string_view part = s.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i);
+    if (!part.empty()) {
+      size_t eq = part.find('=');
+      if (eq == std::string_view::npos) out.emplace_back(UrlDecode(part), std::string());
+      else out.emplace_back(UrlDecode(part.substr(0, eq)), UrlDecode(part.substr(eq + 1)));
+    }
+    if (amp == std::string_view::npos) break;
+    i = amp + 1;
+  }
+  return out;
+}
+
+Request ReadRequest(std::FILE* in) {
+  Request r;
+  r.method = Upper(Env("REQUEST_METHOD"));
+  r.remoteAddr = Env("REMOTE_ADDR");
+  if (r.method == "GET") {
+    r.queryFields = ParseForm(Env("QUERY_STRING"));
+  } else if (r.method == "POST") {
+    // Only URL-encoded forms are understood; any other body gives no fields.
+    std::string type = Lower(Env("CONTENT_TYPE"));
+    if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)
+      r.contentFields = ParseForm(ReadBody(in));
+  }
+  return r;
+}
+
+void WriteAnswer(std::FILE* out, const std::string& contentType, const std::string& body) {
+  std::string head = "Status: 200 OK\r\n";
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  std::fwrite(head.data(), 1, head.size(), out);
+  std::fwrite(body.data(), 1, body.size(), out);
+  std::fflush(out);
+}
+
+bool WriteFileAnswer(std::FILE* out, const std::string& contentType, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::string head = "Status: 200 OK\r\nContent-Type: " + contentType + "\r\n";
+  if (size >= 0) head += "Content-Length: " + std::to_string(size) + "\r\n";
+  head += "\r\n";
+  std::fwrite(head.data(), 1, head.size(), out);
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, out);
+  std::fclose(f);
+  std::fflush(out);
+  return true;
+}
+
+}  // namespace vv::cgi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the portal, lays out the demo site in var/demo and serves it with
+# lighttpd at http://127.0.0.1:8080/ in the foreground (Ctrl-C stops it).
+set -euo pipefail
+cd "$(dirname "$0")"
+install/deps.sh run
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_TESTS=OFF >/dev/null
+ninja -C build varuvaro varuvaro-admin
+
+PORT="${PORT:-8080}"
+site="$(install/mksite var/demo --build build --port "$PORT")"
+echo
+echo "VaruvAro: http://127.0.0.1:$PORT/"
+if [ -f install/demo/LOGINS.txt ]; then
+  echo "Usuarios de demostración:"
+  sed 's/^/  /' install/demo/LOGINS.txt
+fi
+echo
+exec lighttpd -D -f "$site/lighttpd.conf"

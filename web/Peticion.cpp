@@ -1,0 +1,125 @@
+#include "web/Peticion.h"
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <set>
+
+#include "kernel/Utiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "web/Despachador.h"
+#include "web/Log.h"
+#include "web/Viduzaduda.h"
+
+namespace vv {
+
+namespace {
+
+// Copies the request's fields: the query of a GET, the body of a POST, never
+// both; then the client's real address as IP.
+void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
+  try {
+    const cgi::Fields* campos = nullptr;
+    if (req.method == "GET") campos = &req.queryFields;
+    else if (req.method == "POST") campos = &req.contentFields;
+    if (campos)
+      for (const auto& [n, v] : *campos) m.ListCampos.Anade(n, v);
+    while (m.ListCampos.Existe("IP")) m.ListCampos.Borra("IP");
+    if (!req.remoteAddr.empty()) m.ListCampos.Pon("IP", req.remoteAddr);
+  } catch (const std::exception&) {
+    m.ListCampos.Limpia();
+  }
+}
+
+// The FILE of action "ft" when it names a file inside the PDF directory.
+std::string FicheroPedido(TVIDUZADUDA& m) {
+  if (m.Accion != "ft") return std::string();
+  std::string f = m.ListCampos.Valor("FILE");
+  if (f.empty() || !IsInsideDir(m.DirPDF, f)) return std::string();
+  return *CanonicalPath(f, m.DirPDF);
+}
+
+// Builds and writes the answer from what the dispatcher left.
+void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
+  if (!m.FicheroPDF.empty()) {
+    std::string enlace = EnlacePDF(m.FicheroPDF);
+    auto pagina = FindFileNoCase(m.DirPrograma, "leeficheropdf.html");
+    auto texto = pagina ? ReadWholeFile(*pagina) : std::nullopt;
+    if (texto) {
+      std::string html = ReemplazaTexto(*texto, "[FICHERO]", enlace, kReemplazaTodo | kIgnoraMayusculas);
+      Escribe("Devuelve HTML de " + enlace);
+      cgi::WriteAnswer(out, "text/html", html);
+    } else {
+      Escribe("Devuelve PDF");
+      if (!cgi::WriteFileAnswer(out, "application/pdf", m.FicheroPDF)) cgi::WriteAnswer(out, "", "");
+    }
+    return;
+  }
+  if (!fichero.empty()) {
+    Escribe(fichero + ":" + m.Accion);
+    if (cgi::WriteFileAnswer(out, "application/pdf", fichero)) return;
+  }
+  if (!m.HtmlSalida.empty()) {
+    Escribe("Devuelve HTML ");
+    cgi::WriteAnswer(out, "text/html", m.HtmlSalida);
+  } else {
+    cgi::WriteAnswer(out, "", "");
+  }
+}
+
+}  // namespace
+
+std::string EnlacePDF(const std::string& ficheroPDF) {
+  std::string p = ReemplazaTexto(ficheroPDF, "\\", "/", kReemplazaTodo);
+  size_t pos = p.find("/pdf/");
+  if (pos != std::string::npos) return p.substr(pos + 1);
+  return p;
+}
+
+void WebModuleCreate(const std::string& dirPrograma) {
+  auto path = FindFileNoCase(dirPrograma, "Env.txt");
+  auto text = path ? ReadWholeFile(*path) : std::nullopt;
+  if (text) {
+    std::set<std::string> vistos;
+    for (const std::string& linea : SplitLines(*text)) {
+      size_t eq = linea.find('=');
+      if (eq == std::string::npos) continue;
+      std::string nombre = linea.substr(0, eq);
+      std::string valor = linea.substr(eq + 1);
+      if (nombre.empty() || valor.empty() || !vistos.insert(Upper(nombre)).second) continue;
+      setenv(nombre.c_str(), valor.c_str(), 1);
+      Escribe(nombre + "=" + valor);
+    }
+  }
+  Escribe("Entramos en DE-ZER env");
+}
+
+void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out) {
+  std::unique_ptr<TVIDUZADUDA> m;
+  try {
+    m = std::make_unique<TVIDUZADUDA>(dirPrograma);
+    m->LeeConfiguracion();
+  } catch (const std::exception& e) {
+    Escribe(std::string("Devuelve error ") + e.what());
+    cgi::WriteAnswer(out, "", "");
+    return;
+  }
+  try {
+    Escribe("Respuesta ");
+    LlenaCampos(*m, req);
+    Escribe("Antes listcampos");
+    m->Accion = m->ListCampos.Valor("ACCION");
+    Escribe("Antes Procesar " + m->Accion);
+    std::string fichero = FicheroPedido(*m);
+    ProcesaAccion(*m);
+    Escribe("Despues Procesar");
+    Responde(*m, fichero, out);
+  } catch (const std::exception& e) {
+    Escribe(std::string("Devuelve error ") + e.what());
+    cgi::WriteAnswer(out, "text/html", std::string("<html><body>") + e.what() + "</body></html>");
+  }
+}
+
+}  // namespace vv

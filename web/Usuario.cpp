@@ -1,0 +1,11 @@
+#include "web/Usuario.h"
+
+namespace vv {
+
+void TUSRWEB::Reinicia() {
+  std::string directo = Directo;
+  *this = TUSRWEB();
+  Directo = directo;
+}
+
+}  // namespace vv

@@ -1,0 +1,116 @@
+#include "web/Viduzaduda.h"
+
+#include <unistd.h>
+
+#include "kernel/Formato.h"
+#include "kernel/Utiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "web/Log.h"
+
+namespace vv {
+
+namespace {
+TVIDUZADUDA* g_actual = nullptr;
+}  // namespace
+
+TVIDUZADUDA& Viduzaduda() {
+  if (!g_actual) throw Error("No hay módulo de sesión");
+  return *g_actual;
+}
+
+bool HayViduzaduda() { return g_actual != nullptr; }
+
+TVIDUZADUDA::TVIDUZADUDA(std::string dirPrograma) : DirPrograma(std::move(dirPrograma)) {
+  if (!DirPrograma.empty() && DirPrograma.back() != '/') DirPrograma += '/';
+  g_actual = this;
+}
+
+TVIDUZADUDA::~TVIDUZADUDA() {
+  if (g_actual == this) g_actual = nullptr;
+}
+
+void TVIDUZADUDA::LeeConfiguracion() {
+  if (chdir(DirPrograma.c_str()) == 0) Escribe("Directorio actual: " + DirPrograma);
+  DirPlantillas = DirPrograma;
+  LeeSustituciones();
+  DirTmp = DirPrograma + "tmp/";
+  MakeDir(DirTmp);
+  DirPDF = DirPrograma + "pdf/";
+  Escribe(DirPrograma);
+  // Session files live beside the program's directory: /web/cgi-bin/ keeps
+  // them in /web/sesion/.
+  std::string sinBarra = DirPrograma.substr(0, DirPrograma.size() - 1);
+  DirSesion = DirOf(sinBarra) + "sesion/";
+  UrlPDF = "pdf/";
+  LeeAjustes();
+}
+
+void TVIDUZADUDA::LeeSustituciones() {
+  Sustituciones.clear();
+  Filtro.clear();
+  FiltroB.clear();
+  auto path = FindFileNoCase(DirPrograma, "zod.txt");
+  if (!path) return;
+  auto text = ReadWholeFile(*path);
+  if (!text) return;
+  for (const std::string& linea : SplitLines(*text)) {
+    size_t eq = linea.find('=');
+    if (eq == std::string::npos) continue;
+    std::string nombre = linea.substr(0, eq);
+    std::string valor = linea.substr(eq + 1);
+    if (nombre == "@FILTRO") Filtro = valor;
+    else if (nombre == "@FILTROB") FiltroB = valor;
+    Sustituciones.emplace_back(nombre, valor);
+  }
+}
+
+void TVIDUZADUDA::LeeAjustes() {
+  IniFile ini;
+  if (auto path = FindFileNoCase(DirPrograma, "varuvaro.ini")) ini = IniFile::Load(*path);
+  Tiempo = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPO", 15));
+  MaxIntentos = static_cast<int>(ini.LeeEntero("ACCESO", "INTENTOS", 5));
+  PaginaPrincipal = ini.Lee("ACCESO", "PRINCIPAL", "varuvaro.htm");
+  BotonMenu = ini.Lee("ACCESO", "MENU", "");
+  BotonSalir = ini.Lee("ACCESO", "SALIR", "");
+  std::string cat = ini.Lee("ACCESO", "CATALOGO", "S");
+  CatalogoLibre = !cat.empty() && cat[0] == 'S';
+  for (int i = 0; i < 10; ++i) NombresDemo[static_cast<size_t>(i)] = ini.Lee("DEMOS", std::to_string(i), "");
+}
+
+std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
+  std::string t = texto;
+  for (const auto& [buscar, poner] : Sustituciones) t = ReemplazaTexto(t, buscar, poner, kReemplazaTodo);
+  return t;
+}
+
+db::Connection& TVIDUZADUDA::Conexion() {
+  if (!conexion_) {
+    auto path = FindFileNoCase(DirPrograma, "nucleus.ini");
+    SettingsText ajustes(path ? ReadWholeFile(*path).value_or("") : std::string());
+    std::string base = ajustes.Valor("base");
+    Escribe("Conectando con " + db::MaskPassword(base));
+    conexion_ = std::make_unique<db::Connection>(base);
+  }
+  return *conexion_;
+}
+
+void TVIDUZADUDA::Reinicia() {
+  Depuracion = true;
+  HtmlSalida.clear();
+  FicheroPDF.clear();
+  MensajeError.clear();
+  Aviso.clear();
+  Usuario.Reinicia();
+}
+
+void TVIDUZADUDA::PurgaFicheros() {
+  BorraAntiguos(DirPDF + "*.pdf", 3);
+  BorraAntiguos(DirPDF + "*.csv", 3);
+  BorraAntiguos(DirTmp + "*.*", 6);
+  BorraAntiguos(DirSesion + "*.AUTH", 720);
+}
+
+}  // namespace vv

@@ -1,0 +1,89 @@
+// The per-request session module: holds the request's fields, the current
+// user, the answer being built, the installation's directories and settings,
+// and owns the kernel and the report components for the life of the request.
+// Reached by every component through Viduzaduda().
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Odbc.h"
+#include "web/ListCampos.h"
+#include "web/Usuario.h"
+
+namespace vv {
+
+class TVIDUZADUDA {
+ public:
+  // `dirPrograma` is the program's directory ending in "/" (the real program
+  // passes its own location; tests pass a site directory).
+  explicit TVIDUZADUDA(std::string dirPrograma);
+  ~TVIDUZADUDA();
+  TVIDUZADUDA(const TVIDUZADUDA&) = delete;
+  TVIDUZADUDA& operator=(const TVIDUZADUDA&) = delete;
+
+  // Start-up: directories, "zod.txt", the settings file, the kernel.
+  void LeeConfiguracion();
+  // Applies the installation's substitution list to a built-in HTML fragment.
+  std::string AplicaSustituciones(const std::string& texto) const;
+  // Per-request reset and purge of old generated files (first steps of a dispatch).
+  void Reinicia();
+  void PurgaFicheros();
+  // The laboratory database connection (the kernel's once it is open).
+  db::Connection& Conexion();
+
+  TListCampos ListCampos;
+  TUSRWEB Usuario;
+  std::string Accion;
+  std::string HtmlSalida;
+  std::string FicheroPDF;
+  std::string HtmlGenerado;
+  std::string MensajeError;
+  std::string Aviso;
+  std::string TextoAnterior;
+  std::string TextoSiguiente;
+
+  std::string DirPrograma;
+  std::string DirPlantillas;
+  std::string DirTmp;
+  std::string DirPDF;
+  std::string DirSesion;
+  std::string UrlPDF = "pdf/";
+
+  int Tiempo = 15;
+  int MaxIntentos = 5;
+  std::string PaginaPrincipal = "varuvaro.htm";
+  std::string BotonMenu;
+  std::string BotonSalir;
+  bool CatalogoLibre = true;
+  std::array<std::string, 10> NombresDemo;
+  std::vector<std::pair<std::string, std::string>> Sustituciones;
+  std::string Filtro;
+  std::string FiltroB;
+  std::string VacioSQL = "''";
+  bool Depuracion = false;
+  std::string IPCliente;
+  std::string PidActual;
+  std::string NombreActual;
+  long long SidActual = 0;
+  long long FechaActual = 0;
+  long long FechaDesde = 0;
+  long long FechaHasta = 0;
+  long long CitaActual = 0;
+  std::string CodigoInforme;
+
+ private:
+  void LeeSustituciones();
+  void LeeAjustes();
+  std::unique_ptr<db::Connection> conexion_;
+};
+
+// The session module of the current request; raises vv::Error when none exists.
+TVIDUZADUDA& Viduzaduda();
+// True while a session module exists.
+bool HayViduzaduda();
+
+}  // namespace vv
