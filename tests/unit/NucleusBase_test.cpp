@@ -3,7 +3,11 @@
 // gave a server (VV_PG_CONN), on PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <set>
 #include <cstring>
 
 #include "SitioNucleo.h"
@@ -15,10 +19,6 @@
 
 using namespace vv;
 using vv::prueba::SitioNucleo;
-
-// The PostgreSQL ODBC driver keeps 8 bytes per connection that it never
-// frees; that is the driver's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbca.so\n"; }
 
 namespace {
 
@@ -372,6 +372,38 @@ TEST_P(NucleoBD, NumeracionDeFicherosTemporales) {
   EXPECT_EQ(k->FicheroTemporal(), sitio->Dir() + "TMP/00000001.tmp");  // starts again
   k->EjecutaSQL("UPDATE CONSTS SET VALORN=NULL WHERE ITEMS='TEMPORAL'");
   EXPECT_EQ(k->FicheroTemporal(), sitio->Dir() + "TMP/00000001.tmp");
+}
+
+TEST_P(NucleoBD, NumeracionSinRepetirEntreProcesos) {
+  sitio->Admin().Execute("INSERT INTO CONSTS (BLOQUE,ITEMS,VALORN) VALUES ('SISTEMA','TEMPORAL',0)");
+  constexpr int kProcesos = 4, kNumeros = 15;
+  std::vector<pid_t> hijos;
+  for (int p = 0; p < kProcesos; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string nombres;
+      try {
+        Tnucleus k(sitio->Dir());
+        for (int i = 0; i < kNumeros; ++i) nombres += BaseName(k.FicheroTemporal()) + "\n";
+      } catch (const std::exception& e) {
+        nombres += std::string("ERROR ") + e.what() + "\n";
+      }
+      WriteWholeFile(sitio->Dir() + "hijo" + std::to_string(p), nombres);
+      _exit(0);
+    }
+    hijos.push_back(pid);
+  }
+  for (pid_t h : hijos) waitpid(h, nullptr, 0);
+  std::set<std::string> vistos;
+  for (int p = 0; p < kProcesos; ++p) {
+    std::string t = ReadWholeFile(sitio->Dir() + "hijo" + std::to_string(p)).value_or("");
+    EXPECT_EQ(t.find("ERROR"), std::string::npos) << t;
+    for (size_t i = 0, f; (f = t.find('\n', i)) != std::string::npos; i = f + 1) vistos.insert(t.substr(i, f - i));
+  }
+  EXPECT_EQ(vistos.size(), static_cast<size_t>(kProcesos * kNumeros));
+  EXPECT_EQ(sitio->Admin().Scalar("SELECT VALORN FROM CONSTS WHERE ITEMS='TEMPORAL'"),
+            std::to_string(kProcesos * kNumeros));
 }
 
 TEST_P(NucleoBD, FechaDeEntrega) {
