@@ -123,8 +123,35 @@ std::string Tnucleus::ValorConsulta(std::string_view sql, const db::Params& para
   return q.Next() && q.ColumnCount() > 0 ? q.Get(0) : std::string();
 }
 
+namespace {
+
+int ValorHex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of a binary column that the driver gave as hexadecimal digits
+// (the SQLite driver writes them as the literal X'...').
+std::string DesdeHex(std::string_view t) {
+  if (t.size() >= 3 && (t[0] == 'X' || t[0] == 'x') && t[1] == '\'' && t.back() == '\'') t = t.substr(2, t.size() - 3);
+  std::string out;
+  out.reserve(t.size() / 2);
+  for (size_t i = 0; i + 1 < t.size(); i += 2) {
+    int a = ValorHex(t[i]), b = ValorHex(t[i + 1]);
+    if (a < 0 || b < 0) throw Error("Contenido binario no v\xE1lido en la base de datos");
+    out += static_cast<char>(a * 16 + b);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Tnucleus::LeeBlob(std::string_view sql, const db::Params& params) {
-  return ValorConsulta(sql, params);
+  db::Query q(Conexion(), sql, params, 1);
+  if (!q.Next() || q.ColumnCount() == 0) return {};
+  return q.IsBinary(0) ? DesdeHex(q.Get(0)) : q.Get(0);
 }
 
 // The audit trail of personal data: who saw which analysis, from which

@@ -296,6 +296,7 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
     SQLULEN size = 0;
     SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
     names_.emplace_back(reinterpret_cast<char*>(name));
+    types_.push_back(type);
   }
   eof_ = cols == 0;
 }
@@ -304,7 +305,7 @@ Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
     : stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
-      values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+      types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
@@ -312,6 +313,7 @@ Query& Query::operator=(Query&& o) noexcept {
     stmt_ = std::exchange(o.stmt_, nullptr);
     sql_ = std::move(o.sql_);
     names_ = std::move(o.names_);
+    types_ = std::move(o.types_);
     values_ = std::move(o.values_);
     nulls_ = std::move(o.nulls_);
     eof_ = o.eof_;
@@ -352,6 +354,12 @@ int Query::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i)
     if (EqualsNoCase(names_[i], name)) return static_cast<int>(i);
   return -1;
+}
+
+bool Query::IsBinary(int i) const {
+  if (i < 0 || static_cast<size_t>(i) >= types_.size()) return false;
+  short t = types_[static_cast<size_t>(i)];
+  return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
 
 const std::string& Query::Get(int i) const {

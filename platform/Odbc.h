@@ -35,6 +35,9 @@ class Query {
   int ColumnCount() const { return static_cast<int>(names_.size()); }
   const std::vector<std::string>& ColumnNames() const { return names_; }
   int ColumnIndex(std::string_view name) const;  // -1 if absent
+  // Whether the driver reports the column as binary; its text is then the
+  // content in hexadecimal digits.
+  bool IsBinary(int i) const;
 
   // Values of the current row; NULL reads as "".
   const std::string& Get(int i) const;
@@ -49,6 +52,7 @@ class Query {
   void* stmt_ = nullptr;
   std::string sql_;
   std::vector<std::string> names_;
+  std::vector<short> types_;
   std::vector<std::string> values_;
   std::vector<bool> nulls_;
   bool eof_ = true;

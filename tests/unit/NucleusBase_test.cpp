@@ -357,6 +357,16 @@ TEST_P(NucleoBD, AyudantesDeConsulta) {
             "Urea");
   EXPECT_EQ(k->ValorConsulta("select DESCRIPCION from PRUEBAS where CODIGO='NADA'"), "");
   EXPECT_EQ(k->EjecutaSQL("UPDATE PRUEBAS SET RESPUESTA=4 WHERE CODIGO=?", {"GLU"}), 1);
+  // A picture: every byte comes back as it went in.
+  std::string hex;
+  for (int c = 0; c < 256; ++c) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+  k->EjecutaSQL(GetParam() == "pg" ? "INSERT INTO ANAGRAMAS (CODIGO, ANAGRAMA) VALUES ('LOGO', decode('" + hex + "', 'hex'))"
+                                   : "INSERT INTO ANAGRAMAS (CODIGO, ANAGRAMA) VALUES ('LOGO', X'" + hex + "')");
+  std::string bytes = k->LeeBlob("select ANAGRAMA from ANAGRAMAS where CODIGO=?", {"LOGO"});
+  ASSERT_EQ(bytes.size(), 256u);
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(static_cast<unsigned char>(bytes[c]), c);
+  EXPECT_EQ(k->LeeBlob("select DESCRIPCION from PRUEBAS where CODIGO='COLE'"), "Colesterol");
+  EXPECT_EQ(k->LeeBlob("select ANAGRAMA from ANAGRAMAS where CODIGO='NADA'"), "");
   EXPECT_THROW(k->PrimeraFila("select * from NO_EXISTE"), Error);
 }
 
