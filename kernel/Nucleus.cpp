@@ -1,7 +1,7 @@
 #include "kernel/Nucleus.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
 
 #include "kernel/CondicionAnalisis.h"
 #include "kernel/Fechas.h"
@@ -49,6 +49,17 @@ Tnucleus& DameNucleo() {
 Tnucleus::Tnucleus(const std::string& dirPrograma) : dirPrograma_(ConBarra(dirPrograma)) {
   if (instancia) throw Error("Ya existe un n\xFA" "cleo de datos en este proceso");
   instancia = this;
+  try {
+    Arranca();
+  } catch (...) {
+    instancia = nullptr;  // out of memory: no kernel
+    throw;
+  }
+}
+
+// Start-up never fails: what cannot be done is logged, and Conectado()
+// says whether the database is there.
+void Tnucleus::Arranca() {
   Escribe("Nucleo: directorio " + dirPrograma_);
   LeeAjustes();
   LeeCredenciales();
@@ -199,7 +210,7 @@ bool Tnucleus::LeeAnalisis(const std::string& sid, const std::string& fecha) {
   auto s = ParseInt(sid);
   auto f = ParseInt(fecha);
   if (!s || !f) {
-    Escribe("LeeAnalisis: n\xFAmero o fecha no v\xE1lidos (" + sid + " - " + fecha + ")");
+    Escribe("LeeAnalisis: n\xFAmero o fecha no v\xE1lidos (" + sid.substr(0, 40) + " - " + fecha.substr(0, 40) + ")");
     return false;
   }
   try {

@@ -143,6 +143,7 @@ class Tnucleus {
   std::string FechaEntrega();
 
  private:
+  void Arranca();
   void LeeAjustes();
   void LeeCredenciales();
   void Abre();
