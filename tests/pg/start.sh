@@ -5,6 +5,8 @@
 # lines that export its ODBC connection string, to be used as
 #   eval "$(tests/pg/start.sh)"   ...   tests/pg/stop.sh
 # VV_PG_CONN    ODBC connection string of the test database
+# VV_TEST_PGSERVER  the same server as a libpq connection without database,
+#               for tests that create databases of their own
 # VV_PG_ROOT    the cluster's directory (stop.sh removes it)
 set -euo pipefail
 
@@ -46,5 +48,6 @@ CONN="DRIVER={PostgreSQL ANSI};Server=127.0.0.1;Port=$PORT;Database=$DB;Uid=post
 echo "$PORT" >"$ROOT/port"
 printf "export VV_PG_ROOT='%s'\n" "$ROOT"
 printf "export VV_PG_PORT='%s'\n" "$PORT"
+printf "export VV_TEST_PGSERVER='host=127.0.0.1 port=%s user=postgres'\n" "$PORT"
 # The connection string holds quotes and braces: single-quote it for the shell.
 printf "export VV_PG_CONN='%s'\n" "${CONN//\'/\'\\\'\'}"
