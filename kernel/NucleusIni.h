@@ -24,7 +24,7 @@ struct AjustesNucleo {
   std::string SQLNULO;
   std::string formato;  // date-time pattern of SQL date literals
   std::string C_cliente = "0";
-  int C_clienteN = -1;
+  int C_clienteN = 0;
   std::string Tipo;       // upper-cased database type
   std::string condicion;  // trimmed
   std::string global = "GLOBAL";

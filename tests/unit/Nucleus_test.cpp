@@ -46,6 +46,7 @@ TEST(NucleoAjustes, SinFicheroTomaLosValoresDeFabrica) {
   EXPECT_EQ(k->FechaSQL(CodificaFechaHora(2024, 3, 15, 8, 5, 9)), "03/15/2024 08:05:09");
   EXPECT_EQ(k->Ajustes().global, "GLOBAL");
   EXPECT_EQ(k->Ajustes().C_cliente, "0");
+  EXPECT_EQ(k->Ajustes().C_clienteN, 0);
   EXPECT_EQ(k->Ajustes().C_firmante, -1);
   EXPECT_EQ(k->MarcaModificacion(), "");
   EXPECT_FALSE(k->Conectado());
