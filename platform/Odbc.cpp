@@ -166,6 +166,44 @@ std::string OdbcConnectionString(const std::string& base) {
   return out;
 }
 
+// A value that holds ";" or braces must be enclosed in braces, with "}"
+// doubled, or it would end the value early.
+static std::string QuoteValue(const std::string& v) {
+  if (v.find_first_of(";{}") == std::string::npos && v == Trim(v)) return v;
+  std::string out = "{";
+  for (char c : v) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+std::string WithCredentials(const std::string& base, const std::string& user,
+                            const std::string& password) {
+  std::string out;
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(base))) {
+    if (IsPasswordKey(k) || EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID")) continue;
+    out += k + "=" + v + ";";
+  }
+  return out + "UID=" + QuoteValue(user) + ";PWD=" + QuoteValue(password) + ";";
+}
+
+std::optional<std::string> CredentialOf(const std::string& cs, const std::string& key) {
+  bool pwd = EqualsNoCase(key, "PWD");
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(cs))) {
+    bool match = pwd ? IsPasswordKey(k) : (EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID"));
+    if (!match) continue;
+    if (v.size() < 2 || v.front() != '{' || v.back() != '}') return v;
+    std::string inner;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+      inner += v[i];
+      if (v[i] == '}' && i + 2 < v.size() && v[i + 1] == '}') ++i;
+    }
+    return inner;
+  }
+  return std::nullopt;
+}
+
 std::string MaskPassword(const std::string& cs) {
   auto pairs = SplitPairs(cs);
   std::string out;
@@ -258,6 +296,7 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
     SQLULEN size = 0;
     SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
     names_.emplace_back(reinterpret_cast<char*>(name));
+    types_.push_back(type);
   }
   eof_ = cols == 0;
 }
@@ -266,7 +305,7 @@ Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
     : stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
-      values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+      types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
@@ -274,6 +313,7 @@ Query& Query::operator=(Query&& o) noexcept {
     stmt_ = std::exchange(o.stmt_, nullptr);
     sql_ = std::move(o.sql_);
     names_ = std::move(o.names_);
+    types_ = std::move(o.types_);
     values_ = std::move(o.values_);
     nulls_ = std::move(o.nulls_);
     eof_ = o.eof_;
@@ -314,6 +354,12 @@ int Query::ColumnIndex(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i)
     if (EqualsNoCase(names_[i], name)) return static_cast<int>(i);
   return -1;
+}
+
+bool Query::IsBinary(int i) const {
+  if (i < 0 || static_cast<size_t>(i) >= types_.size()) return false;
+  short t = types_[static_cast<size_t>(i)];
+  return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
 
 const std::string& Query::Get(int i) const {

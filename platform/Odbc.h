@@ -35,6 +35,9 @@ class Query {
   int ColumnCount() const { return static_cast<int>(names_.size()); }
   const std::vector<std::string>& ColumnNames() const { return names_; }
   int ColumnIndex(std::string_view name) const;  // -1 if absent
+  // Whether the driver reports the column as binary; its text is then the
+  // content in hexadecimal digits.
+  bool IsBinary(int i) const;
 
   // Values of the current row; NULL reads as "".
   const std::string& Get(int i) const;
@@ -49,6 +52,7 @@ class Query {
   void* stmt_ = nullptr;
   std::string sql_;
   std::vector<std::string> names_;
+  std::vector<short> types_;
   std::vector<std::string> values_;
   std::vector<bool> nulls_;
   bool eof_ = true;
@@ -83,6 +87,13 @@ class Connection {
 // The ODBC form of a connection string: the ADO form is rewritten, any other
 // text passes unchanged.
 std::string OdbcConnectionString(const std::string& base);
+// The ODBC form of a connection string with the user and password given
+// instead of any the string carries (as ADO's Open(user, password) does).
+std::string WithCredentials(const std::string& base, const std::string& user,
+                            const std::string& password);
+// The user (key "UID") or password (key "PWD") that a connection string
+// carries, in its ODBC or ADO form; nullopt when it carries none.
+std::optional<std::string> CredentialOf(const std::string& connectionString, const std::string& key);
 // The connection string with its password values replaced by "****", for logs.
 std::string MaskPassword(const std::string& connectionString);
 
