@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "kernel/Formato.h"
+#include "kernel/Nucleus.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -29,6 +30,7 @@ TVIDUZADUDA::TVIDUZADUDA(std::string dirPrograma) : DirPrograma(std::move(dirPro
 }
 
 TVIDUZADUDA::~TVIDUZADUDA() {
+  nucleo_.reset();
   if (g_actual == this) g_actual = nullptr;
 }
 
@@ -46,6 +48,12 @@ void TVIDUZADUDA::LeeConfiguracion() {
   DirSesion = DirOf(sinBarra) + "sesion/";
   UrlPDF = "pdf/";
   LeeAjustes();
+  // The kernel reads its own settings and opens the database; a database it
+  // cannot reach leaves it unconnected for the dispatcher's check to retry.
+  nucleo_ = std::make_unique<Tnucleus>(DirPrograma);
+  VacioSQL = nucleo_->EsOracle() ? "'-'" : "''";
+  for (size_t i = 0; i < NombresDemo.size(); ++i)
+    if (NombresDemo[i].empty()) NombresDemo[i] = nucleo_->Ajustes().DEMO[i];
 }
 
 void TVIDUZADUDA::LeeSustituciones() {
@@ -86,15 +94,11 @@ std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
   return t;
 }
 
-db::Connection& TVIDUZADUDA::Conexion() {
-  if (!conexion_) {
-    auto path = FindFileNoCase(DirPrograma, "nucleus.ini");
-    SettingsText ajustes(path ? ReadWholeFile(*path).value_or("") : std::string());
-    std::string base = ajustes.Valor("base");
-    Escribe("Conectando con " + db::MaskPassword(base));
-    conexion_ = std::make_unique<db::Connection>(base);
-  }
-  return *conexion_;
+db::Connection& TVIDUZADUDA::Conexion() { return Nucleo().Conexion(); }
+
+Tnucleus& TVIDUZADUDA::Nucleo() {
+  if (!nucleo_) throw Error("El n\xFA" "cleo de datos no est\xE1 creado");
+  return *nucleo_;
 }
 
 void TVIDUZADUDA::Reinicia() {

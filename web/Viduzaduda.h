@@ -16,6 +16,8 @@
 
 namespace vv {
 
+class Tnucleus;
+
 class TVIDUZADUDA {
  public:
   // `dirPrograma` is the program's directory ending in "/" (the real program
@@ -32,8 +34,10 @@ class TVIDUZADUDA {
   // Per-request reset and purge of old generated files (first steps of a dispatch).
   void Reinicia();
   void PurgaFicheros();
-  // The laboratory database connection (the kernel's once it is open).
+  // The laboratory database connection: the kernel's.
   db::Connection& Conexion();
+  // The laboratory data kernel created at start-up.
+  Tnucleus& Nucleo();
 
   TListCampos ListCampos;
   TUSRWEB Usuario;
@@ -78,7 +82,7 @@ class TVIDUZADUDA {
  private:
   void LeeSustituciones();
   void LeeAjustes();
-  std::unique_ptr<db::Connection> conexion_;
+  std::unique_ptr<Tnucleus> nucleo_;
 };
 
 // The session module of the current request; raises vv::Error when none exists.

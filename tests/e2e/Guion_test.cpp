@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Site.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 
 namespace {
@@ -73,4 +75,39 @@ TEST(GuionAdmin, MissingFile) {
   auto s = Admin("guion /nonexistent/guion.txt");
   EXPECT_EQ(s.rc, 1);
   EXPECT_EQ(s.err, "No podemos leer el fichero /nonexistent/guion.txt\n");
+}
+
+// Against an analysis of the demo site: the script reads the kernel's names
+// and the report variables it sets are printed after its own.
+TEST(GuionAdmin, RunsAgainstALoadedAnalysis) {
+  vv::test::Site site;
+  std::string db = site.Dir() + "/data/lab.db";
+  std::string fecha = vv::Trim(vv::test::Shell("sqlite3 " + db +
+                                               " \"select fecha from adatos where sid=3000 and baja='3000-01-01 00:00:00' order by fecha limit 1\""));
+  ASSERT_FALSE(fecha.empty());
+  auto f = Fichero("vv_guion_sid.txt",
+                   "x = new var; x = SID + '/' + FECHA; FIRMA = 'Dra. Prueba'; IDIOMA = 'EN';\n"
+                   "s = new var; if (STATUS = 'P,I,V,D,C,O') s = 'ok';\n");
+  std::string admin = site.CgiBin() + "varuvaro-admin guion " + f;
+  int rc = 0;
+  std::string out = vv::test::Shell(admin + " --sid 3000 --fecha " + fecha + " 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("x=3000/" + fecha + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("s=ok\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("FIRMA=Dra. Prueba\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("IDIOMA=EN\n"), std::string::npos) << out;
+
+  struct Case {
+    std::string args;
+    std::string error;
+  } cases[] = {
+      {" --sid 3000 --fecha '1 or 1=1'", "El an\xE1lisis y su fecha deben ser n\xFAmeros enteros"},
+      {" --sid 1 --fecha 20000101", "No existe el an\xE1lisis 1 de 20000101"},
+      {" --sid 3000", "uso: guion FICHERO [--sid SID --fecha FECHA]"},
+  };
+  for (const auto& c : cases) {
+    out = vv::test::Shell(admin + c.args + " 2>&1", &rc);
+    EXPECT_EQ(rc, 1) << c.args;
+    EXPECT_NE(out.find(c.error), std::string::npos) << out;
+  }
 }
