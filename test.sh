@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test, the end-to-end ones included.
+# UndefinedBehaviorSanitizer and runs every test, the end-to-end ones
+# included, against real peers on loopback (PostgreSQL, slapd), then the
+# fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")"
 install/deps.sh test
@@ -11,6 +13,25 @@ ninja -C "$BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Throw-away servers for the tests; each start script prints the environment
+# the tests read, and every server is stopped on the way out, pass or fail.
+stops=()
+cleanup() {
+  for s in "${stops[@]}"; do "$s" || true; done
+}
+trap cleanup EXIT
+for svc in pg ldap; do
+  if [ -x "tests/$svc/start.sh" ]; then
+    eval "$("tests/$svc/start.sh")"
+    stops+=("tests/$svc/stop.sh")
+  fi
+done
+
 status=0
 ctest --test-dir "$BUILD" --output-on-failure -j2 || status=$?
+
+if [ -x tests/fuzz/run.sh ] && [ "${VV_NO_FUZZ:-}" != 1 ]; then
+  tests/fuzz/run.sh || status=1
+fi
 exit $status

@@ -96,8 +96,11 @@ db::Connection& TVIDUZADUDA::Conexion() {
   return *conexion_;
 }
 
+void TVIDUZADUDA::CierraConexion() { conexion_.reset(); }
+
 void TVIDUZADUDA::Reinicia() {
   Depuracion = true;
+  PidPaciente.clear();
   HtmlSalida.clear();
   FicheroPDF.clear();
   MensajeError.clear();

@@ -1,0 +1,119 @@
+#include "Site.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace vv::test {
+
+std::string Shell(const std::string& cmd, int* rc) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) throw std::runtime_error("popen");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+std::string Answer::Header(const std::string& name) const {
+  size_t pos = 0;
+  while (pos < headers.size()) {
+    size_t e = headers.find("\r\n", pos);
+    if (e == std::string::npos) e = headers.size();
+    std::string line = headers.substr(pos, e - pos);
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':')
+      return line.substr(name.size() + 2);
+    pos = e + 2;
+  }
+  return "";
+}
+
+Site::Site(bool demo, const std::string& extraArgs) {
+  char tmpl[] = "/tmp/vvsite.XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  dir_ = tmpl;
+  int rc = 0;
+  std::string cmd = std::string(VV_SOURCE_DIR) + "/install/mksite " + dir_ + " --build " + VV_BUILD_DIR +
+                    (demo ? "" : " --no-demo") + " " + extraArgs + " >/dev/null 2>&1";
+  Shell(cmd, &rc);
+  if (rc != 0) throw std::runtime_error("mksite failed: " + cmd);
+}
+
+Site::~Site() {
+  if (!getenv("VV_KEEP_SITES")) Shell("rm -rf '" + dir_ + "'");
+}
+
+Answer Site::Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    clearenv();
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
+    setenv("REMOTE_ADDR", "127.0.0.1", 1);
+    if (const char* a = std::getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", a, 1);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::string prog = CgiBin() + "varuvaro";
+    execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  // The body is small in tests; a program that does not read it must not block us.
+  signal(SIGPIPE, SIG_IGN);
+  if (!stdinData.empty()) {
+    ssize_t w = write(in[1], stdinData.data(), stdinData.size());
+    (void)w;
+  }
+  close(in[1]);
+  std::string raw;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) raw.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  Answer a;
+  a.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  size_t sep = raw.find("\r\n\r\n");
+  if (sep == std::string::npos) {
+    a.headers = raw;
+  } else {
+    a.headers = raw.substr(0, sep + 2);
+    a.body = raw.substr(sep + 4);
+  }
+  return a;
+}
+
+Answer Site::Get(const std::string& query, const std::map<std::string, std::string>& env) const {
+  auto e = env;
+  e["REQUEST_METHOD"] = "GET";
+  e["QUERY_STRING"] = query;
+  return Run(e, "");
+}
+
+Answer Site::Post(const std::string& body, const std::string& query,
+                  const std::map<std::string, std::string>& env) const {
+  auto e = env;
+  e["REQUEST_METHOD"] = "POST";
+  e["QUERY_STRING"] = query;
+  e["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
+  if (!e.count("CONTENT_LENGTH")) e["CONTENT_LENGTH"] = std::to_string(body.size());
+  return Run(e, body);
+}
+
+}  // namespace vv::test

@@ -1,0 +1,41 @@
+// Test support: lays out a real site with install/mksite in a temporary
+// directory and runs the real CGI program in it with a CGI environment.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace vv::test {
+
+struct Answer {
+  std::string headers;  // raw CGI header block
+  std::string body;
+  int exitCode = -1;
+  std::string Header(const std::string& name) const;  // value of a header, "" if absent
+};
+
+class Site {
+ public:
+  // Makes a fresh site (demo data included unless `demo` is false).
+  explicit Site(bool demo = true, const std::string& extraArgs = "");
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+
+  const std::string& Dir() const { return dir_; }
+  std::string CgiBin() const { return dir_ + "/cgi-bin/"; }
+
+  // Runs the program: GET with `query`, or POST with `body` (method "POST").
+  Answer Get(const std::string& query, const std::map<std::string, std::string>& env = {}) const;
+  Answer Post(const std::string& body, const std::string& query = "",
+              const std::map<std::string, std::string>& env = {}) const;
+  Answer Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const;
+
+ private:
+  std::string dir_;
+};
+
+// Runs a shell command and returns its standard output; exit code in *rc.
+std::string Shell(const std::string& cmd, int* rc = nullptr);
+
+}  // namespace vv::test
