@@ -12,10 +12,13 @@
 #include "platform/Odbc.h"
 #include "web/AjustesNucleo.h"
 #include "web/Auditoria.h"
+#include "web/Cifrado.h"
 #include "web/ClaveUsuario.h"
 #include "web/Log.h"
 #include "web/Sesion.h"
 #include "web/Viduzaduda.h"
+#include "web/pages/Informes.h"
+#include "web/pages/Listas.h"
 
 namespace vv {
 
@@ -38,8 +41,8 @@ bool CodigoAdmisible(const std::string& codigo) {
 }
 
 // The stored key of a code and a password, as WEBUSR and WEBGRUPOS hold it.
-std::string ClaveGuardable(const std::string& codigo, const std::string& clave) {
-  return ClaveUsuario(codigo, Lower(clave));
+std::string ClaveGuardable(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave) {
+  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
 }
 
 // Installations for tests switch the web users' password check off with
@@ -178,7 +181,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   }
   u.Tipo = u.Codigo == "ADMIN" ? TUSRWEB::kAdministrador : TUSRWEB::kWeb;
   bool sinClave = SinClave(m);
-  if (!sinClave && ClaveGuardable(u.Codigo, clave) != guardada) {
+  if (!sinClave && ClaveGuardable(m, u.Codigo, clave) != guardada) {
     try {
       cn.Execute("UPDATE WEBUSR SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     } catch (const std::exception& e) {
@@ -211,7 +214,7 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
     intentosTxt = q.Get(1);
   }
   u.Tipo = TUSRWEB::kGrupo;
-  if (ClaveGuardable(u.Codigo, clave) != guardada) {
+  if (ClaveGuardable(m, u.Codigo, clave) != guardada) {
     cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     return kLoginIncorrecto;
   }
@@ -235,7 +238,7 @@ int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip,
   return r;
 }
 
-bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
+bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
   m.PidActual = Trim(m.ListCampos.Valor("PID"));
   if (m.PidActual.empty()) m.PidActual = Trim(m.ListCampos.Valor("USR"));
   m.NombreActual.clear();
@@ -255,6 +258,10 @@ bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
   }
   GrabaSesionPaciente(m);
   return true;
+}
+
+void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
+  if (CompruebaPaciente(m, pagina)) SeleccionaLista(m, pagina);
 }
 
 void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe) {
@@ -303,6 +310,12 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   informe(sid, fecha, anteriores);
   if (!m.HtmlGenerado.empty()) pagina = "-";
   RegistraConsulta(m, sid, fecha);
+}
+
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina) {
+  AccesoAnalisis(m, pagina, [&m](const std::string& sid, int fecha, const std::string& anteriores) {
+    GeneraInforme(m, IntDef(sid, 0), fecha, anteriores, 'x');
+  });
 }
 
 }  // namespace vv

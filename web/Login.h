@@ -64,7 +64,11 @@ bool NombreLDAP(const std::string& formato, const std::string& codigo, std::stri
 // field PID (or USR), the password Usuario.ClaveDada. On success writes the
 // patient's session file and returns true; otherwise `pagina` becomes
 // "errorno.htm".
-bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
+bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina);
+
+// The action PACIENTE: CompruebaPaciente, then the analysis list of the
+// patient (which may change `pagina`).
+void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
 
 // The report handler called by AccesoAnalisis with the analysis number, its
 // date and the earlier dates of the same number ("yyyymmdd," each).
@@ -73,7 +77,11 @@ using InformeAnalisis = std::function<void(const std::string& sid, int fecha, co
 // Access to one analysis by its number (action UNO; field USR the patient's
 // identifier, the password the analysis number). `pagina` becomes "*", "-"
 // (the handler left HtmlGenerado) or "error.htm" when there is no such
-// analysis of that patient.
+// analysis of that patient. The report is made by `informe`; the audit row
+// follows it.
 void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe);
+
+// The action UNO with the portal's report handler (GeneraInforme, kind "x").
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina);
 
 }  // namespace vv

@@ -195,7 +195,7 @@ TEST_F(Pacientes, AccesoPorNumeroDeHistoria) {
     m->Usuario.ClaveDada = c.clave;
     m->SidActual = 9;
     std::string pagina = "LISTA.HTM";
-    EXPECT_EQ(AccesoPaciente(*m, pagina), c.entra);
+    EXPECT_EQ(CompruebaPaciente(*m, pagina), c.entra);
     EXPECT_EQ(pagina, c.entra ? "LISTA.HTM" : "errorno.htm");
     EXPECT_EQ(m->SidActual, 0);
     if (c.entra) {

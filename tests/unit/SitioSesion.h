@@ -16,6 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Odbc.h"
+#include "web/Cifrado.h"
 #include "web/ClaveUsuario.h"
 #include "web/Viduzaduda.h"
 
@@ -52,7 +53,7 @@ class SitioSesion : public ::testing::Test {
         while (q.Next()) codigos.push_back(q.Get(0));
       }
       for (const auto& c : codigos)
-        cn.Execute(std::string("UPDATE ") + t + " SET CLAVE=? WHERE CODIGO=?", {ClaveUsuario(c, "secreta"), c});
+        cn.Execute(std::string("UPDATE ") + t + " SET CLAVE=? WHERE CODIGO=?", {ClaveUsuario(c, "secreta", ClavesPorDefecto().sal), c});
     }
     Plantilla() = db;
   }
