@@ -4,7 +4,7 @@
 
 #include "kernel/Fechas.h"
 #include "platform/Cp1252.h"
-#include "web/AjustesNucleo.h"
+#include "kernel/NucleusIni.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 
@@ -17,7 +17,7 @@ namespace {
 std::string Corta(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
 std::string CuandoSQL(const TVIDUZADUDA& m) {
-  std::string formato = LeeAjustesNucleo(m).Formato;
+  std::string formato = LeeAjustesNucleo(m.DirPrograma).formato;
   if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
   return FormateaFechaHora(formato, Ahora());
 }

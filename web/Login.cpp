@@ -10,7 +10,7 @@
 #include "platform/Ini.h"
 #include "platform/Ldap.h"
 #include "platform/Odbc.h"
-#include "web/AjustesNucleo.h"
+#include "kernel/NucleusIni.h"
 #include "web/Auditoria.h"
 #include "web/Cifrado.h"
 #include "web/ClaveUsuario.h"
@@ -73,9 +73,20 @@ std::string UriDirectorio(const std::string& srv, ldap::Tls tls) {
   return esquema + s + (tienePuerto ? "" : (tls == ldap::Tls::Ldaps ? ":636" : ":389"));
 }
 
+// Settings that name columns enter SQL text: a plain column name only
+// (letters, digits, "_", starting with a letter, at most 30 characters).
+bool EsNombreColumna(const std::string& s) {
+  if (s.empty() || s.size() > 30) return false;
+  auto letra = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (!letra(s[0])) return false;
+  for (char c : s)
+    if (!letra(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  return true;
+}
+
 // " AND (" + the kernel's extra condition + ")", or "".
 std::string CondicionExtra(const AjustesNucleo& k) {
-  std::string c = Trim(k.Condicion);
+  std::string c = Trim(k.condicion);
   if (StartsWithNoCase(c, "AND ")) c = Trim(c.substr(4));
   return c.empty() ? std::string() : " AND (" + c + ")";
 }
@@ -193,7 +204,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   if (intentos >= kDesactivado) return kLoginDesactivado;
   if (intentos > m.MaxIntentos) return kLoginIntentos;
   try {
-    std::string formato = LeeAjustesNucleo(m).Formato;
+    std::string formato = LeeAjustesNucleo(m.DirPrograma).formato;
     if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
     cn.Execute("UPDATE WEBUSR SET INTENTOS=0, TERMINAL=?, LOGIN=? WHERE CODIGO=?",
                {Corta(ip, 60), FormateaFechaHora(formato, Ahora()), u.Codigo});
@@ -246,7 +257,7 @@ bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
   const std::string& dada = m.Usuario.ClaveDada;
   std::optional<std::string> guardada;
   if (CodigoAdmisible(m.PidActual) && !dada.empty() && dada.size() <= kMaxClave) {
-    std::string sql = "SELECT PWD FROM PACIENTE WHERE PID=? AND BAJA=" + LeeAjustesNucleo(m).T3000;
+    std::string sql = "SELECT PWD FROM PACIENTE WHERE PID=? AND BAJA=" + LeeAjustesNucleo(m.DirPrograma).T3000;
     Escribe(sql);
     guardada = m.Conexion().Scalar(sql, {m.PidActual});
   }
@@ -266,8 +277,8 @@ void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
 
 void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe) {
   pagina = "*";
-  AjustesNucleo k = LeeAjustesNucleo(m);
-  std::string columna = ColumnaDeAjuste(k.UsaUno, "PID");
+  AjustesNucleo k = LeeAjustesNucleo(m.DirPrograma);
+  std::string columna = ColumnaDeAjuste(k.USAUNO, "PID");
   std::string usr = m.ListCampos.Valor("USR");
   std::string sid = Trim(m.Usuario.ClaveDada);
   m.CodigoInforme = usr;
@@ -282,7 +293,7 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
     if (columna == "PID" && fecha != 0) {
       anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {sid, usr}, fecha);
     } else if (columna == "PID") {
-      std::string alterna = ColumnaDeAjuste(k.UsaDos, "EXTRA4");
+      std::string alterna = ColumnaDeAjuste(k.USADOS, "EXTRA4");
       db::Params pids;
       {
         db::Query q(cn, "SELECT PID FROM PACIENTE WHERE " + alterna + "=? AND BAJA=" + k.T3000, {usr},

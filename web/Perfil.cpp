@@ -7,7 +7,7 @@
 #include "platform/Error.h"
 #include "platform/Ini.h"
 #include "platform/Odbc.h"
-#include "web/AjustesNucleo.h"
+#include "kernel/NucleusIni.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 
@@ -112,7 +112,7 @@ void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleo& k) {
       std::snprintf(buf, sizeof buf, "%.9lld", IntDef(q.Get(1), 0));
       u.CodigoAuditoria = buf;
       u.Grupo = Trim(q.Get(2));
-      u.Hora = TextoLogin(q.Get(3), k.Formato);
+      u.Hora = TextoLogin(q.Get(3), k.formato);
     } else {
       u.Descripcion = u.Codigo;
       u.CodigoAuditoria = u.Codigo.substr(0, 10);
@@ -124,12 +124,12 @@ void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleo& k) {
   FilaGrupo g = LeeGrupo(cn, u.Grupo);
   const SettingsText& p = g.parametros;
   u.DescGrupo = g.descripcion;
-  std::string c = Trim(p.Valor("SQLWHERE") + " " + k.Condicion);
+  std::string c = Trim(p.Valor("SQLWHERE") + " " + k.condicion);
   if (StartsWithNoCase(c, "AND ")) c = Trim(c.substr(4));
   u.Condicion = c;
   Escribe("condicion " + c);
   std::string validaWeb = p.Valor("VALIDAWEB");
-  if (EmpiezaS(validaWeb)) u.Condicion = AnadeCondicion(u.Condicion, k.Global + "='W'");
+  if (EmpiezaS(validaWeb)) u.Condicion = AnadeCondicion(u.Condicion, k.global + "='W'");
   u.Completos = validaWeb == "COMPLETOS" ? "S" : "";
   u.Modelo1 = p.Valor("MODELO1");
   u.Modelo2 = p.Valor("MODELO2");
@@ -139,7 +139,7 @@ void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleo& k) {
   u.Propias = EmpiezaS(p.Valor("PROPIAS"));
   u.ConLogo = EmpiezaS(p.Valor("CONLOGO"));
   u.Valida = ValidaDeComentario(g.comentario);
-  if (!u.Valida) u.Condicion = AnadeCondicion(u.Condicion, k.Global + "<>'A'");
+  if (!u.Valida) u.Condicion = AnadeCondicion(u.Condicion, k.global + "<>'A'");
   Derechos(u, p);
   u.Filtros = FiltrosDeGrupo(p);
   for (size_t i = 0; i < u.Demo.size(); ++i) {
@@ -221,7 +221,7 @@ void AseguraIdentidad(TVIDUZADUDA& m, const std::string& identidad, const std::s
 void CargaPerfil(TVIDUZADUDA& m) {
   TUSRWEB& u = m.Usuario;
   Escribe("USER_" + IntToStr(u.Tipo));
-  AjustesNucleo k = LeeAjustesNucleo(m);
+  AjustesNucleo k = LeeAjustesNucleo(m.DirPrograma);
   if (u.Tipo == TUSRWEB::kDirectorio || u.Tipo == TUSRWEB::kAutomatico) {
     if (u.Descripcion.empty()) u.Descripcion = u.Codigo;
     AseguraIdentidad(m, u.Codigo, u.Descripcion);
