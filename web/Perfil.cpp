@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/Ini.h"
 #include "platform/Odbc.h"
+#include "kernel/Nucleus.h"
 #include "kernel/NucleusIni.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
@@ -37,38 +38,8 @@ FilaGrupo LeeGrupo(db::Connection& cn, const std::string& codigo) {
 
 bool EmpiezaS(const std::string& s) { return !s.empty() && s[0] == 'S'; }
 
-// Reads a date-time written into SQL with the kernel's pattern (only the
-// letters y m d h n s matter); 0 when the text does not follow it.
-double LeeFechaHoraSQL(const std::string& texto, const std::string& patron) {
-  int partes[6] = {0, 0, 0, 0, 0, 0};  // y m d h n s
-  const std::string letras = "YMDHNS";
-  size_t i = 0, j = 0;
-  while (i < patron.size()) {
-    char c = ToUpper1252(patron[i]);
-    size_t n = 1;
-    while (i + n < patron.size() && ToUpper1252(patron[i + n]) == c) ++n;
-    size_t k = letras.find(c);
-    if (k == std::string::npos) {
-      if (j >= texto.size() || (texto[j] >= '0' && texto[j] <= '9')) return 0;
-      j += 1;
-      i += 1;
-      continue;
-    }
-    size_t maxDigitos = n < 2 ? 2 : n, d = 0;
-    int v = 0;
-    while (d < maxDigitos && j < texto.size() && texto[j] >= '0' && texto[j] <= '9') v = v * 10 + (texto[j++] - '0'), ++d;
-    if (d == 0) return 0;
-    partes[k] = v;
-    i += n;
-  }
-  int f = partes[0] * 10000 + partes[1] * 100 + partes[2];
-  if (partes[3] > 23 || partes[4] > 59 || partes[5] > 59 || EnteroAFecha(f) == 0) return 0;
-  return CodificaFechaHora(partes[0], partes[1], partes[2], partes[3], partes[4], partes[5]);
-}
-
 std::string TextoLogin(const std::string& login, const std::string& formato) {
-  double t = LeeFechaHoraSQL(Trim(login), formato);
-  if (t == 0 && formato != "yyyy-mm-dd hh:nn:ss") t = LeeFechaHoraSQL(Trim(login), "yyyy-mm-dd hh:nn:ss");
+  double t = LeeFechaHoraSQL(login, formato);
   return t == 0 ? std::string() : FormateaFechaHora(kFormatoHora, t);
 }
 
