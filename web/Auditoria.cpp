@@ -4,6 +4,7 @@
 
 #include "kernel/Fechas.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "kernel/NucleusIni.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
@@ -28,8 +29,11 @@ void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noe
   std::string quien;
   try {
     quien = m.Usuario.CodigoAuditoria.empty() ? m.Usuario.Codigo : m.Usuario.CodigoAuditoria;
-    m.Conexion().Execute("INSERT INTO LOPD1 (CUANDO, QUIEN, TERMINAL, STATUS) VALUES (?, ?, ?, ?)",
-                         {CuandoSQL(m), Corta(quien, 25), Corta(terminal, 60), IntToStr(status)});
+    // Integer columns take checked numbers in the text: some drivers refuse
+    // a text parameter there.
+    m.Conexion().Execute("INSERT INTO LOPD1 (CUANDO, QUIEN, TERMINAL, STATUS) VALUES (?, ?, ?, " +
+                             IntToStr(status) + ")",
+                         {CuandoSQL(m), Corta(quien, 25), Corta(terminal, 60)});
   } catch (const std::exception& e) {
     EscribeFmt("Error (%s) registrando (%s) - (%s) en LOPD1", e.what(), quien.c_str(), terminal.c_str());
   } catch (...) {
@@ -40,8 +44,11 @@ void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noe
 void RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept {
   try {
     try {
-      m.Conexion().Execute("INSERT INTO LOPD2 (CUANDO, QUIEN, FECHA, SID, MODULO) VALUES (?, ?, ?, ?, 'W')",
-                           {CuandoSQL(m), Corta(m.Usuario.CodigoAuditoria, 25), IntToStr(fecha), sid});
+      auto numero = ParseInt(sid);
+      if (!numero) throw Error("n\xFAmero de an\xE1lisis no v\xE1lido");
+      m.Conexion().Execute("INSERT INTO LOPD2 (CUANDO, QUIEN, FECHA, SID, MODULO) VALUES (?, ?, " + IntToStr(fecha) +
+                               ", " + IntToStr(*numero) + ", 'W')",
+                           {CuandoSQL(m), Corta(m.Usuario.CodigoAuditoria, 25)});
     } catch (const std::exception& e) {
       EscribeFmt("Error (%s) registrando auditor\xED" "a (%s %s %lld - %s)", e.what(), m.Usuario.Codigo.c_str(),
                  FormateaFechaHora("d/mmm/yyyy hh:nn", Ahora()).c_str(), IntDef(sid, 0),

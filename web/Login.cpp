@@ -102,9 +102,7 @@ std::string ColumnaDeAjuste(const std::string& valor, const char* defecto) {
 // first, each followed by ",".
 std::string FechasAnteriores(db::Connection& cn, const std::string& sqlBase, const db::Params& params,
                              int fecha) {
-  db::Params p = params;
-  p.push_back(IntToStr(fecha));
-  db::Query q(cn, sqlBase + " AND FECHA<? ORDER BY FECHA DESC", p, 1000);
+  db::Query q(cn, sqlBase + " AND FECHA<" + IntToStr(fecha) + " ORDER BY FECHA DESC", params, 1000);
   std::string r;
   while (q.Next()) r += Trim(q.Get(0)) + ",";
   if (!r.empty()) Escribe("Existen otros " + r);
@@ -286,12 +284,13 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   std::string vivas = " AND BAJA=" + k.T3000 + CondicionExtra(k);
   int fecha = 0;
   std::string anteriores;
-  bool valido = ParseInt(sid).has_value() && !usr.empty() && usr.size() <= kMaxCodigo;
-  if (valido) {
-    std::string filtro = "SID=? AND " + columna + "=?" + vivas;
-    fecha = FechaMasReciente(cn, filtro, {sid, usr});
+  auto numero = ParseInt(sid);
+  if (numero && *numero >= 0 && !usr.empty() && usr.size() <= kMaxCodigo) {
+    // The analysis number enters as a checked integer: SID is a number column.
+    std::string filtro = "SID=" + IntToStr(*numero) + " AND " + columna + "=?" + vivas;
+    fecha = FechaMasReciente(cn, filtro, {usr});
     if (columna == "PID" && fecha != 0) {
-      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {sid, usr}, fecha);
+      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {usr}, fecha);
     } else if (columna == "PID") {
       std::string alterna = ColumnaDeAjuste(k.USADOS, "EXTRA4");
       db::Params pids;
@@ -303,11 +302,9 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
       if (!pids.empty()) {
         std::string lista(pids.size() * 2 - 1, ',');
         for (size_t i = 0; i < pids.size(); ++i) lista[i * 2] = '?';
-        std::string filtroAlt = "SID=? AND PID IN (" + lista + ")" + vivas;
-        db::Params p{sid};
-        p.insert(p.end(), pids.begin(), pids.end());
-        fecha = FechaMasReciente(cn, filtroAlt, p);
-        if (fecha != 0) anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtroAlt, p, fecha);
+        std::string filtroAlt = "SID=" + IntToStr(*numero) + " AND PID IN (" + lista + ")" + vivas;
+        fecha = FechaMasReciente(cn, filtroAlt, pids);
+        if (fecha != 0) anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtroAlt, pids, fecha);
       }
     }
   }

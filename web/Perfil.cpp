@@ -180,8 +180,9 @@ void AseguraIdentidad(TVIDUZADUDA& m, const std::string& identidad, const std::s
   long long n = IntDef(cn.Scalar("SELECT MAX(VALORN) FROM CONSTS WHERE BLOQUE='IDUSR' AND VALORN>0").value_or(""), 0);
   try {
     cn.Execute(
-        "INSERT INTO CONSTS (BLOQUE, ITEMS, DESCRIPCION, VALORT, VALORN, LIBRE) VALUES ('IDUSR', ?, ?, 'WEB', ?, NULL)",
-        {identidad, descripcion.substr(0, 80), IntToStr(n + 1)});
+        "INSERT INTO CONSTS (BLOQUE, ITEMS, DESCRIPCION, VALORT, VALORN, LIBRE) VALUES ('IDUSR', ?, ?, 'WEB', " +
+            IntToStr(n + 1) + ", NULL)",
+        {identidad, descripcion.substr(0, 80)});
   } catch (const Error&) {
     // Another request of the same user may have inserted it first.
     if (IntDef(cn.Scalar(existe, {identidad}).value_or("0"), 0) > 0) return;

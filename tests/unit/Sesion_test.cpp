@@ -181,7 +181,9 @@ TEST_F(Sesion, IdentificadoresConRutaCuentanComoAusentes) {
   std::string id = Entra();
   std::filesystem::copy_file(Ruta(id), raiz + "/fuera.AUTH");
   std::filesystem::copy_file(Ruta(id), cgi + "fuera.AUTH");
-  for (std::string malo : {"../fuera", "..\\fuera", "../cgi-bin/fuera", "c:fuera", "/tmp/x", "a\r\nb", ".."}) {
+  for (std::string malo : {std::string("../fuera"), std::string("..\\fuera"), std::string("../cgi-bin/fuera"),
+                           std::string("c:fuera"), std::string("/tmp/x"), std::string("a\r\nb"), std::string(".."),
+                           std::string(5000, 'a')}) {
     std::string msg;
     EXPECT_FALSE(Valida(malo, msg)) << malo;
     EXPECT_EQ(msg, "Sesi\xF3n no registrada");
