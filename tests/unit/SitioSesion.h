@@ -28,9 +28,16 @@ inline std::string Consulta(db::Connection& cn, const std::string& sql, const db
 
 class SitioSesion : public ::testing::Test {
  protected:
+  // Path of the template database; its directory goes when the process ends.
   static std::string& Plantilla() {
-    static std::string ruta;
-    return ruta;
+    struct Temporal {
+      std::string ruta;
+      ~Temporal() {
+        if (!ruta.empty()) std::filesystem::remove_all(std::filesystem::path(ruta).parent_path());
+      }
+    };
+    static Temporal t;
+    return t.ruta;
   }
 
   // The database is made once per test binary and copied for each test.
