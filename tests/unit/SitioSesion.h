@@ -66,6 +66,7 @@ class SitioSesion : public ::testing::Test {
   }
 
   void SetUp() override {
+    directorioPrevio = std::filesystem::current_path();
     char tmpl[] = "/tmp/vvsesion.XXXXXX";
     raiz = mkdtemp(tmpl);
     cgi = raiz + "/cgi-bin/";
@@ -81,6 +82,8 @@ class SitioSesion : public ::testing::Test {
 
   void TearDown() override {
     m.reset();
+    // The session module works from the program's directory, which goes now.
+    std::filesystem::current_path(directorioPrevio);
     std::filesystem::remove_all(raiz);
   }
 
@@ -118,6 +121,7 @@ class SitioSesion : public ::testing::Test {
   std::string Sql(const std::string& sql, const db::Params& p = {}) { return Consulta(Cn(), sql, p); }
 
   std::string raiz, cgi;
+  std::filesystem::path directorioPrevio;
   std::string nucleo = "T3000='3000-01-01 00:00:00'\r\nformato=yyyy-mm-dd hh:nn:ss\r\nglobal=GLOBAL\r\n";
   std::unique_ptr<TVIDUZADUDA> m;
 };
