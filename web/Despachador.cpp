@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -34,8 +35,9 @@ namespace vv {
 // Sessions and logins live in their own components.
 bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std::string& mensaje);
 void CargaPerfil(TVIDUZADUDA& m);
-void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
-void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina);
+bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
+using InformeAnalisis = std::function<void(const std::string& sid, int fecha, const std::string& anteriores)>;
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe);
 
 namespace {
 
@@ -225,10 +227,14 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
   } else if (accion == "PACIENTE") {
     m.Accion = "LISTA";
     pagina = Acciones()[kLista].pagina;
-    AccesoPaciente(m, pagina);
+    if (AccesoPaciente(m, pagina)) {
+      m.PidPaciente = m.PidActual;
+      SeleccionaLista(m, pagina);
+    }
   } else if (accion == "UNO") {
-    pagina = "*";
-    AccesoAnalisis(m, pagina);
+    AccesoAnalisis(m, pagina, [&m](const std::string& sid, int fecha, const std::string& anteriores) {
+      GeneraInforme(m, IntDef(sid, 0), fecha, anteriores, 'x');
+    });
   } else {
     return false;
   }
