@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "kernel/Formato.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
