@@ -51,6 +51,8 @@ enum Posicion {
 // Longest answer of the look-up host and longest request id of a signed link.
 constexpr size_t kMaxLineasHost = 500;
 constexpr size_t kMaxIdPeticion = 64;
+// The look-up host gets 5 s to accept and 5 s to answer: a clerk waits on it.
+constexpr int kEsperaHostMs = 5000;
 
 std::string Campo(TVIDUZADUDA& m, std::string_view nombre) { return m.ListCampos.Valor(nombre); }
 
@@ -500,7 +502,10 @@ bool CampoProtegido(std::string_view nombre) {
 bool PreguntaHost(TVIDUZADUDA& m, const std::string& host, int puerto, const std::string& campo,
                   const std::string& clave, bool& encontrado) {
   try {
-    std::string respuesta = tcp::Exchange(host, puerto, campo + "=" + clave + "\r\n");
+    tcp::Limits limites;
+    limites.connectMs = kEsperaHostMs;
+    limites.readMs = kEsperaHostMs;
+    std::string respuesta = tcp::Exchange(host, puerto, campo + "=" + clave + "\r\n", limites);
     std::vector<std::string> lineas = SplitLines(respuesta);
     if (lineas.size() > kMaxLineasHost) throw Error("Respuesta demasiado larga del servidor de pacientes");
     SettingsText datos(respuesta);
