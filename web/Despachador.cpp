@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 
@@ -17,7 +16,10 @@
 #include "web/Cifrado.h"
 #include "web/Derechos.h"
 #include "web/Log.h"
+#include "web/Login.h"
+#include "web/Perfil.h"
 #include "web/Plantillas.h"
+#include "web/Sesion.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/AccesoDni.h"
 #include "web/pages/Administracion.h"
@@ -31,13 +33,6 @@
 #include "web/pages/ServicioInformes.h"
 
 namespace vv {
-
-// Sessions and logins live in their own components.
-bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std::string& mensaje);
-void CargaPerfil(TVIDUZADUDA& m);
-bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
-using InformeAnalisis = std::function<void(const std::string& sid, int fecha, const std::string& anteriores)>;
-void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe);
 
 namespace {
 
@@ -229,14 +224,12 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
   } else if (accion == "PACIENTE") {
     m.Accion = "LISTA";
     pagina = Acciones()[kLista].pagina;
-    if (AccesoPaciente(m, pagina)) {
+    if (CompruebaPaciente(m, pagina)) {
       m.PidPaciente = m.PidActual;
       SeleccionaLista(m, pagina);
     }
   } else if (accion == "UNO") {
-    AccesoAnalisis(m, pagina, [&m](const std::string& sid, int fecha, const std::string& anteriores) {
-      GeneraInforme(m, IntDef(sid, 0), fecha, anteriores, 'x');
-    });
+    AccesoAnalisis(m, pagina);
   } else {
     return false;
   }

@@ -201,12 +201,15 @@ TEST_F(Paginas, ErrorGuardShowsTheMessageOrTheOneLinePage) {
   unlink((s.CgiBin() + "error.htm").c_str());
   Answer b = s.Get("SESIONID=" + sesion + "&ACCION=CONSULTA");
   EXPECT_EQ(b.body, "<html><body>No existe la plantilla error.htm</body></html>");
-  // The database unreachable: no body, never a crash.
-  Shell("chmod 000 '" + s.Dir() + "/data'");
+  // The database unreachable: the one-line page with the driver's reason.
+  std::string ini = vv::ReadWholeFile(s.CgiBin() + "nucleus.ini").value_or("");
+  vv::WriteWholeFile(s.CgiBin() + "nucleus.ini",
+                     std::regex_replace(ini, std::regex("Database=[^\r\n]*"), "Database=/no/existe/lab.db"));
   Answer c = s.Get("ACCION=MENU");
-  Shell("chmod 755 '" + s.Dir() + "/data'");
   EXPECT_EQ(c.exitCode, 0);
   EXPECT_EQ(c.Header("Status"), "200 OK");
+  EXPECT_EQ(c.body.rfind("<html><body>", 0), 0u) << c.body;
+  EXPECT_NE(LogText(s).find("intenta abrir base"), std::string::npos);
 }
 
 TEST_F(Paginas, SignedRequestPdf) {
