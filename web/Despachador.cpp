@@ -576,9 +576,12 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
   if (hecho) return encontrado;
   db::Query q(m.Conexion(), "SELECT * FROM PACIENTE WHERE PID=? AND BAJA=" + LiteralVivo(m), {clave}, 1);
   if (!q.Next()) return false;
+  // Every column but the patient's own access password, which no page shows.
   for (int i = 0; i < q.ColumnCount(); ++i) {
+    std::string columna = Upper(q.ColumnNames()[static_cast<size_t>(i)]);
+    if (columna == "PWD") continue;
     const std::string& v = q.Get(i);
-    m.ListCampos.Pon(Upper(q.ColumnNames()[static_cast<size_t>(i)]), v == "*" ? std::string() : v);
+    m.ListCampos.Pon(columna, v == "*" ? std::string() : v);
   }
   return true;
 }

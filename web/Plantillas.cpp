@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
+#include "web/AjustesNucleo.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Administracion.h"
@@ -502,9 +503,6 @@ std::string AjusteNucleo(TVIDUZADUDA& m, std::string_view nombre) {
   return SettingsText(texto.value_or("")).Valor(nombre);
 }
 
-std::string LiteralVivo(TVIDUZADUDA& m) {
-  std::string t = Trim(AjusteNucleo(m, "T3000"));
-  return t.empty() ? "'3000-01-01 00:00:00'" : t;
-}
+std::string LiteralVivo(TVIDUZADUDA& m) { return LeeAjustesNucleo(m).T3000; }
 
 }  // namespace vv

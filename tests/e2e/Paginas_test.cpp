@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -39,9 +38,11 @@ std::string Has(const std::string& body, const std::string& texto) {
 
 // The session identifier that a page carries in its hidden SESIONID field.
 std::string SesionDe(const Answer& a) {
-  std::smatch m;
-  static const std::regex re("name=\"SESIONID\" value=\"([^\"]*)\"");
-  return std::regex_search(a.body, m, re) ? m[1].str() : std::string();
+  const std::string marca = "name=\"SESIONID\" value=\"";
+  size_t i = a.body.find(marca);
+  if (i == std::string::npos) return std::string();
+  i += marca.size();
+  return a.body.substr(i, a.body.find('"', i) - i);
 }
 
 // A patient look-up host for one or more connections on a free loopback port.
@@ -138,6 +139,7 @@ TEST_F(Paginas, ActionsBeforeTheSessionCheck) {
       {"ACCION=MENU&SESIONID=20990101000000_NADIE", "Acceso no v\xE1lido: ()   "},
       {"ACCION=LISTA&USR=admin&PWD=mal", "Acceso no v\xE1lido: (ADMIN)   Usuario y/o contrase\xF1" "a incorrectos"},
       {"ACCION=UNO&USR=100006&PWD=999999", "No se ha podido completar"},
+      {"ACCION=LISTA&USR=%3Cb%3Ex&PWD=x", "Acceso no v\xE1lido: (&lt;B&gt;X)"},
   };
   for (const auto& c : casos) {
     Answer a = site_->Get(c.query);
@@ -203,8 +205,10 @@ TEST_F(Paginas, ErrorGuardShowsTheMessageOrTheOneLinePage) {
   EXPECT_EQ(b.body, "<html><body>No existe la plantilla error.htm</body></html>");
   // The database unreachable: the one-line page with the driver's reason.
   std::string ini = vv::ReadWholeFile(s.CgiBin() + "nucleus.ini").value_or("");
-  vv::WriteWholeFile(s.CgiBin() + "nucleus.ini",
-                     std::regex_replace(ini, std::regex("Database=[^\r\n]*"), "Database=/no/existe/lab.db"));
+  size_t base = ini.find("Database=");
+  ASSERT_NE(base, std::string::npos);
+  ini.replace(base, ini.find_first_of("\r\n", base) - base, "Database=/no/existe/lab.db");
+  vv::WriteWholeFile(s.CgiBin() + "nucleus.ini", ini);
   Answer c = s.Get("ACCION=MENU");
   EXPECT_EQ(c.exitCode, 0);
   EXPECT_EQ(c.Header("Status"), "200 OK");
@@ -343,8 +347,9 @@ TEST_F(Paginas, PatientLookUpHost) {
     HostPacientes h(HostPacientes::kResponde, "");
     cerrado = h.Port();
   }
-  configura(cerrado);  // down: the database answers
-  EXPECT_EQ(Pide(s, "ACCION=HISTORIA&PID=100006").body.rfind("HISTORIA:" + pacienteBd + "|", 0), 0u);
+  configura(cerrado);  // down: the database answers, without the patient's password
+  vv::WriteWholeFile(site_->CgiBin() + "HISTORIA.HTM", "HISTORIA:<#_NOMBRE>|<#_PWD>|");
+  EXPECT_EQ(Pide(s, "ACCION=HISTORIA&PID=100006").body, "HISTORIA:" + pacienteBd + "||");
   {  // silent: the read limit ends the wait and the database answers
     HostPacientes h(HostPacientes::kCalla, "");
     configura(h.Port());
