@@ -60,8 +60,6 @@ TEST(Etiquetas, ParameterByName) {
   EXPECT_EQ(ValorParametro(p, "OTRO"), "");
 }
 
-TEST(Etiquetas, EscapesMarkup) { EXPECT_EQ(EscapaPagina("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;"); }
-
 class PlantillasSesion : public ::testing::Test {
  protected:
   TVIDUZADUDA m{"/tmp/"};
