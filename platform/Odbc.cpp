@@ -166,6 +166,44 @@ std::string OdbcConnectionString(const std::string& base) {
   return out;
 }
 
+// A value that holds ";" or braces must be enclosed in braces, with "}"
+// doubled, or it would end the value early.
+static std::string QuoteValue(const std::string& v) {
+  if (v.find_first_of(";{}") == std::string::npos && v == Trim(v)) return v;
+  std::string out = "{";
+  for (char c : v) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+std::string WithCredentials(const std::string& base, const std::string& user,
+                            const std::string& password) {
+  std::string out;
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(base))) {
+    if (IsPasswordKey(k) || EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID")) continue;
+    out += k + "=" + v + ";";
+  }
+  return out + "UID=" + QuoteValue(user) + ";PWD=" + QuoteValue(password) + ";";
+}
+
+std::optional<std::string> CredentialOf(const std::string& cs, const std::string& key) {
+  bool pwd = EqualsNoCase(key, "PWD");
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(cs))) {
+    bool match = pwd ? IsPasswordKey(k) : (EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID"));
+    if (!match) continue;
+    if (v.size() < 2 || v.front() != '{' || v.back() != '}') return v;
+    std::string inner;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+      inner += v[i];
+      if (v[i] == '}' && i + 2 < v.size() && v[i + 1] == '}') ++i;
+    }
+    return inner;
+  }
+  return std::nullopt;
+}
+
 std::string MaskPassword(const std::string& cs) {
   auto pairs = SplitPairs(cs);
   std::string out;
