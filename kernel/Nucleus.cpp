@@ -80,30 +80,33 @@ void Tnucleus::LeeAjustes() {
   LABORATORIO = ajustes_.Labo_Nombre;
 }
 
-// The database user and password come from the enciphered Tarvo.cft; any
-// value it does not give falls back to user AUTO and the configured default
-// password, and the log says why.
+// The database user and password come from the enciphered Tarvo.cft. A
+// value it does not give is the one the connection string carries, and
+// failing that user AUTO and the configured default password; the log says
+// which and why, never the password.
 void Tnucleus::LeeCredenciales() {
-  usuario_ = "AUTO";
-  clave_ = ajustes_.PWDDEFECTO;
-  auto ruta = FindFileNoCase(dirPrograma_, "Tarvo.cft");
-  if (!ruta) {
-    Escribe("Credenciales: no existe " + dirPrograma_ + "Tarvo.cft; usuario AUTO y clave por defecto");
-    return;
+  std::string usr, pwd;
+  if (auto ruta = FindFileNoCase(dirPrograma_, "Tarvo.cft")) {
+    try {
+      ClavesCifrado claves = ClavesDeInstalacion(dirPrograma_);
+      ListaValores valores(LeeFicheroCifra(*ruta, claves.fichero, claves.maestra));
+      usr = Trim(valores.Valor("USR"));
+      pwd = valores.Valor("PWD");
+      if (usr.empty() || pwd.empty()) Escribe("Credenciales: " + *ruta + " no da USR o PWD");
+    } catch (const std::exception& e) {
+      Escribe(std::string("Credenciales: ") + e.what());
+    }
+  } else {
+    Escribe("Credenciales: no existe " + dirPrograma_ + "Tarvo.cft");
   }
-  try {
-    std::string ini = FindFileNoCase(dirPrograma_, "varuvaro.ini").value_or(dirPrograma_ + "varuvaro.ini");
-    ClavesCifrado claves = LeeClavesCifrado(ini);
-    ListaValores valores(LeeFicheroCifra(*ruta, claves.fichero, claves.maestra));
-    std::string usr = Trim(valores.Valor("USR"));
-    std::string pwd = valores.Valor("PWD");
-    if (!usr.empty()) usuario_ = usr;
-    if (!pwd.empty()) clave_ = pwd;
-    if (usr.empty() || pwd.empty())
-      Escribe("Credenciales: " + *ruta + " no da USR o PWD; se usan los valores por defecto");
-  } catch (const std::exception& e) {
-    Escribe(std::string("Credenciales: ") + e.what() + "; usuario AUTO y clave por defecto");
-  }
+  auto enBase = [&](const char* clave) { return db::CredentialOf(ajustes_.base, clave).value_or(""); };
+  if (usr.empty()) usr = enBase("UID");
+  if (pwd.empty()) pwd = enBase("PWD");
+  usuario_ = usr.empty() ? "AUTO" : usr;
+  clave_ = pwd.empty() ? ajustes_.PWDDEFECTO : pwd;
+  if (usr.empty() || pwd.empty())
+    Escribe(std::string("Credenciales: ") + (usr.empty() ? "usuario AUTO" : "usuario " + usr) +
+            (pwd.empty() ? ", clave por defecto" : ""));
 }
 
 void Tnucleus::Abre() {

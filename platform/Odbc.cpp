@@ -188,6 +188,22 @@ std::string WithCredentials(const std::string& base, const std::string& user,
   return out + "UID=" + QuoteValue(user) + ";PWD=" + QuoteValue(password) + ";";
 }
 
+std::optional<std::string> CredentialOf(const std::string& cs, const std::string& key) {
+  bool pwd = EqualsNoCase(key, "PWD");
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(cs))) {
+    bool match = pwd ? IsPasswordKey(k) : (EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID"));
+    if (!match) continue;
+    if (v.size() < 2 || v.front() != '{' || v.back() != '}') return v;
+    std::string inner;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+      inner += v[i];
+      if (v[i] == '}' && i + 2 < v.size() && v[i + 1] == '}') ++i;
+    }
+    return inner;
+  }
+  return std::nullopt;
+}
+
 std::string MaskPassword(const std::string& cs) {
   auto pairs = SplitPairs(cs);
   std::string out;

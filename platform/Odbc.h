@@ -87,6 +87,9 @@ std::string OdbcConnectionString(const std::string& base);
 // instead of any the string carries (as ADO's Open(user, password) does).
 std::string WithCredentials(const std::string& base, const std::string& user,
                             const std::string& password);
+// The user (key "UID") or password (key "PWD") that a connection string
+// carries, in its ODBC or ADO form; nullopt when it carries none.
+std::optional<std::string> CredentialOf(const std::string& connectionString, const std::string& key);
 // The connection string with its password values replaced by "****", for logs.
 std::string MaskPassword(const std::string& connectionString);
 

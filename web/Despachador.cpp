@@ -16,7 +16,10 @@
 #include "web/Cifrado.h"
 #include "web/Derechos.h"
 #include "web/Log.h"
+#include "web/Login.h"
+#include "web/Perfil.h"
 #include "web/Plantillas.h"
+#include "web/Sesion.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/AccesoDni.h"
 #include "web/pages/Administracion.h"
@@ -31,12 +34,6 @@
 
 namespace vv {
 
-// Sessions and logins live in their own components.
-bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std::string& mensaje);
-void CargaPerfil(TVIDUZADUDA& m);
-void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
-void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina);
-
 namespace {
 
 // Positions of ACCIONES whose handling the dispatcher selects.
@@ -49,6 +46,8 @@ enum Posicion {
 // Longest answer of the look-up host and longest request id of a signed link.
 constexpr size_t kMaxLineasHost = 500;
 constexpr size_t kMaxIdPeticion = 64;
+// The look-up host gets 5 s to accept and 5 s to answer: a clerk waits on it.
+constexpr int kEsperaHostMs = 5000;
 
 std::string Campo(TVIDUZADUDA& m, std::string_view nombre) { return m.ListCampos.Valor(nombre); }
 
@@ -225,9 +224,11 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
   } else if (accion == "PACIENTE") {
     m.Accion = "LISTA";
     pagina = Acciones()[kLista].pagina;
-    AccesoPaciente(m, pagina);
+    if (CompruebaPaciente(m, pagina)) {
+      m.PidPaciente = m.PidActual;
+      SeleccionaLista(m, pagina);
+    }
   } else if (accion == "UNO") {
-    pagina = "*";
     AccesoAnalisis(m, pagina);
   } else {
     return false;
@@ -494,7 +495,10 @@ bool CampoProtegido(std::string_view nombre) {
 bool PreguntaHost(TVIDUZADUDA& m, const std::string& host, int puerto, const std::string& campo,
                   const std::string& clave, bool& encontrado) {
   try {
-    std::string respuesta = tcp::Exchange(host, puerto, campo + "=" + clave + "\r\n");
+    tcp::Limits limites;
+    limites.connectMs = kEsperaHostMs;
+    limites.readMs = kEsperaHostMs;
+    std::string respuesta = tcp::Exchange(host, puerto, campo + "=" + clave + "\r\n", limites);
     std::vector<std::string> lineas = SplitLines(respuesta);
     if (lineas.size() > kMaxLineasHost) throw Error("Respuesta demasiado larga del servidor de pacientes");
     SettingsText datos(respuesta);
@@ -572,9 +576,12 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
   if (hecho) return encontrado;
   db::Query q(m.Conexion(), "SELECT * FROM PACIENTE WHERE PID=? AND BAJA=" + LiteralVivo(m), {clave}, 1);
   if (!q.Next()) return false;
+  // Every column but the patient's own access password, which no page shows.
   for (int i = 0; i < q.ColumnCount(); ++i) {
+    std::string columna = Upper(q.ColumnNames()[static_cast<size_t>(i)]);
+    if (columna == "PWD") continue;
     const std::string& v = q.Get(i);
-    m.ListCampos.Pon(Upper(q.ColumnNames()[static_cast<size_t>(i)]), v == "*" ? std::string() : v);
+    m.ListCampos.Pon(columna, v == "*" ? std::string() : v);
   }
   return true;
 }

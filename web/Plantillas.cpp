@@ -5,11 +5,13 @@
 #include <string>
 
 #include "kernel/Fechas.h"
+#include "kernel/Formato.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
+#include "web/AjustesNucleo.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Administracion.h"
@@ -84,7 +86,7 @@ std::string FilaUsuario(TVIDUZADUDA& m, const std::string& alt, int n, const std
 }
 
 std::string FilaDepuracion(const std::string& nombre, const std::string& valor) {
-  return "<tr><td>" + nombre + "</td><td>" + EscapaPagina(valor) + "</td></tr>\r\n";
+  return "<tr><td>" + nombre + "</td><td>" + EscapaTexto(valor) + "</td></tr>\r\n";
 }
 
 // Group of the edited user on the user form: fixed for web users and group
@@ -94,15 +96,15 @@ std::string CampoGrupo(TVIDUZADUDA& m) {
   if (grupo.empty()) grupo = m.Usuario.Grupo;
   if (m.Usuario.Tipo == TUSRWEB::kWeb || m.Usuario.Tipo == TUSRWEB::kGrupo) {
     auto desc = m.Conexion().Scalar("SELECT DESCRIPCION FROM WEBGRUPOS WHERE CODIGO=?", {grupo});
-    return EscapaPagina(desc.value_or("")) + "<input type=\"hidden\" name=\"GRUPO\" value=\"" +
-           EscapaPagina(grupo) + "\">";
+    return EscapaTexto(desc.value_or("")) + "<input type=\"hidden\" name=\"GRUPO\" value=\"" +
+           EscapaTexto(grupo) + "\">";
   }
   std::string html = "<select name=\"GRUPO\">\r\n<option></option>\r\n";
   db::Query q(m.Conexion(), "SELECT CODIGO,DESCRIPCION FROM WEBGRUPOS ORDER BY CODIGO");
   while (q.Next()) {
     const std::string& codigo = q.Get(0);
-    html += "<option value=\"" + EscapaPagina(codigo) + "\" " + (EqualsNoCase(codigo, grupo) ? "selected" : "") +
-            ">" + EscapaPagina(q.Get(1)) + "</option> \r\n";
+    html += "<option value=\"" + EscapaTexto(codigo) + "\" " + (EqualsNoCase(codigo, grupo) ? "selected" : "") +
+            ">" + EscapaTexto(q.Get(1)) + "</option> \r\n";
   }
   return html + "\r\n</select>";
 }
@@ -113,22 +115,22 @@ std::string DescripcionFormulario(TVIDUZADUDA& m, const std::string& codigo) {
 
 std::string Formularios(TVIDUZADUDA& m) {
   const TUSRWEB& u = m.Usuario;
-  std::string html = "<select name=\"FORMULARIO\">\r\n<option value=\"" + EscapaPagina(u.Modelo1) + "\" selected>" +
-                     EscapaPagina(DescripcionFormulario(m, u.Modelo1)) + "</option>";
+  std::string html = "<select name=\"FORMULARIO\">\r\n<option value=\"" + EscapaTexto(u.Modelo1) + "\" selected>" +
+                     EscapaTexto(DescripcionFormulario(m, u.Modelo1)) + "</option>";
   if (!u.Modelo3.empty())
-    html += "<option value=\"" + EscapaPagina(u.Modelo3) + "\">" + EscapaPagina(DescripcionFormulario(m, u.Modelo3)) +
+    html += "<option value=\"" + EscapaTexto(u.Modelo3) + "\">" + EscapaTexto(DescripcionFormulario(m, u.Modelo3)) +
             "</option>";
   return html + "\r\n</select>\r\n";
 }
 
 std::string EligeModelo(TVIDUZADUDA& m, const std::string& nombre) {
   std::string actual = ValorCampo(m, "PARAMETROS", Upper(nombre));
-  std::string html = "<select name=\"" + EscapaPagina(nombre) + "\">\r\n<option></option>\r\n";
+  std::string html = "<select name=\"" + EscapaTexto(nombre) + "\">\r\n<option></option>\r\n";
   db::Query q(m.Conexion(), "SELECT CODIGO,DESCRIPCION FROM SCANDEF ORDER BY CODIGO");
   while (q.Next()) {
     const std::string& codigo = q.Get(0);
-    html += "<option value=\"" + EscapaPagina(codigo) + "\" " + (EqualsNoCase(codigo, actual) ? "selected" : "") +
-            ">" + EscapaPagina(q.Get(1)) + "</option> \r\n";
+    html += "<option value=\"" + EscapaTexto(codigo) + "\" " + (EqualsNoCase(codigo, actual) ? "selected" : "") +
+            ">" + EscapaTexto(q.Get(1)) + "</option> \r\n";
   }
   return html + "\r\n</select>";
 }
@@ -138,7 +140,7 @@ std::string Muestras(TVIDUZADUDA& m) {
   db::Query q(m.Conexion(), "SELECT CODIGO,DESCRIPCION FROM PRUEBAS WHERE CLASE='@' AND BAJA=" + LiteralVivo(m) +
                                 " AND SELECCIONABLE IN ('S','R') ORDER BY ORDEN");
   while (q.Next())
-    html += "<option value=\"" + EscapaPagina(q.Get(0)) + "\">" + EscapaPagina(q.Get(1)) + "</option> \r\n";
+    html += "<option value=\"" + EscapaTexto(q.Get(0)) + "\">" + EscapaTexto(q.Get(1)) + "</option> \r\n";
   return html + "\r\n</select>";
 }
 
@@ -167,8 +169,8 @@ std::string Filtros(TVIDUZADUDA& m) {
     size_t igual = entrada.find('=');
     std::string nombre = entrada.substr(0, igual);
     std::string condicion = igual == std::string::npos ? std::string() : entrada.substr(igual + 1);
-    opciones += "<option value=\"" + EscapaPagina(condicion) + "\" " +
-                (EqualsNoCase(condicion, elegido) ? "selected" : "") + ">" + EscapaPagina(nombre) + "</option>";
+    opciones += "<option value=\"" + EscapaTexto(condicion) + "\" " +
+                (EqualsNoCase(condicion, elegido) ? "selected" : "") + ">" + EscapaTexto(nombre) + "</option>";
   }
   if (opciones.empty()) return std::string();
   return "<B>Fitros </B><select name=\"FILTRO\">" + opciones + "</select>";
@@ -185,7 +187,7 @@ std::string FiltrosConfigurados(TVIDUZADUDA& m) {
   }
   std::string texto;
   for (const auto& l : lineas)
-    if (!l.empty()) texto += EscapaPagina(l.substr(0, l.find('\\'))) + "\r\n";
+    if (!l.empty()) texto += EscapaTexto(l.substr(0, l.find('\\'))) + "\r\n";
   return texto;
 }
 
@@ -221,13 +223,13 @@ std::string EtiquetaCampo(TVIDUZADUDA& m, const std::string& nombre, const Param
 std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const ParametrosEtiqueta& p) {
   const TUSRWEB& u = m.Usuario;
   TListCampos& c = m.ListCampos;
-  if (t == "SESIONID") return EscapaPagina(u.SesionId);
-  if (t == "ACCIONID") return EscapaPagina(u.AccionId);
-  if (t == "USR") return EscapaPagina(u.Codigo);
-  if (t == "GRUPO") return EscapaPagina(u.Grupo);
-  if (t == "DESCUSR") return EscapaPagina(u.Descripcion);
-  if (t == "DESCGRP") return EscapaPagina(u.DescGrupo);
-  if (t == "HORA") return EscapaPagina(u.Hora);
+  if (t == "SESIONID") return EscapaTexto(u.SesionId);
+  if (t == "ACCIONID") return EscapaTexto(u.AccionId);
+  if (t == "USR") return EscapaTexto(u.Codigo);
+  if (t == "GRUPO") return EscapaTexto(u.Grupo);
+  if (t == "DESCUSR") return EscapaTexto(u.Descripcion);
+  if (t == "DESCGRP") return EscapaTexto(u.DescGrupo);
+  if (t == "HORA") return EscapaTexto(u.Hora);
   if (t == "LISTA" || t == "LISTAPET" || t == "LISTAPETLT" || t == "CITAS" || t == "INFORMES")
     return EtiquetaLista(m, t);
   if (t == "MONITOR") return TablaMonitor(m);
@@ -238,8 +240,8 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   if (t == "CITACION")
     return FormularioPeticion(m, static_cast<int>(IntDef(ValorParametro(p, "DESPLAZA"), 0)));
   if (t == "DIR") return ListaFicheros(m);
-  if (t == "ERROR") return EscapaPagina(m.MensajeError);
-  if (t == "AVISO") return EscapaPagina(m.Aviso);
+  if (t == "ERROR") return EscapaTexto(m.MensajeError);
+  if (t == "AVISO") return EscapaTexto(m.Aviso);
   if (t == "ESTADO") {
     bool todos = c.Valor("ESTADO") == "T";
     return std::string("<select name=\"ESTADO\"><option value=\"P\" ") + (todos ? "" : "selected") +
@@ -248,7 +250,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   if (t == "DIAS")
     return "<input type=\"text\" class=\"numero\" name=\"DIAS\" maxlength=\"2\" size=\"3\" value=\"" +
            std::to_string(IntDef(c.Valor("DIAS"), 1)) + "\">";
-  if (t == "CONSULTA") return EscapaPagina(c.Valor("CONSULTA"));
+  if (t == "CONSULTA") return EscapaTexto(c.Valor("CONSULTA"));
   if (t == "BOTONMENU")
     return m.AplicaSustituciones(u.Tipo == TUSRWEB::kAutomatico ? m.BotonMenu
                                  : "<input type=\"image\" src=\"public/images/salir.gif\"    border=\"0\" alt=\"Men\xFA"
@@ -259,7 +261,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
                                    "alt=\"Salir\" onclick=\"salir()\">");
   if (t == "BOTONCSV")
     return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\"></a>",
-                   EscapaPagina(u.SesionId));
+                   EscapaTexto(u.SesionId));
   if (t == "BOTONCONSULTA")
     return c.Valor("CONSULTA") == "S"
                ? m.AplicaSustituciones("<input type=\"image\" src=\"public/images/consulta.gif\" border=\"0\" "
@@ -293,7 +295,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   if (t == "MODO") {
     if (c.Valor("CODIGO").empty()) return "CREAR";
     std::string modo = c.Valor("MODO");
-    return modo.empty() ? "MODIFICAR" : EscapaPagina(modo);
+    return modo.empty() ? "MODIFICAR" : EscapaTexto(modo);
   }
   if (t == "LCODIGO")
     return !c.Valor("CODIGO").empty() && !EqualsNoCase(c.Valor("MODO"), "CREAR") ? "readonly" : "";
@@ -459,7 +461,7 @@ std::string TablaDepuracion(TVIDUZADUDA& m) {
   t += FilaDepuracion("P\xE1gina Principal", m.PaginaPrincipal);
   for (const auto& [nombre, valor] : m.ListCampos.Lineas()) {
     if (EqualsNoCase(nombre, "PWD") || EqualsNoCase(nombre, "PASS") || EqualsNoCase(nombre, "CLAVE")) continue;
-    t += "<tr><td>" + EscapaPagina(nombre) + "</td><td>" + EscapaPagina(valor) + "</td></tr>\r\n";
+    t += "<tr><td>" + EscapaTexto(nombre) + "</td><td>" + EscapaTexto(valor) + "</td></tr>\r\n";
   }
   return t + "</table>\r\n";
 }
@@ -480,31 +482,12 @@ void ProducePagina(TVIDUZADUDA& m, const std::string& pagina) {
   Escribe("Plantilla2:" + pagina);
 }
 
-std::string EscapaPagina(std::string_view texto) {
-  std::string s;
-  s.reserve(texto.size());
-  for (char c : texto) {
-    switch (c) {
-      case '&': s += "&amp;"; break;
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '"': s += "&quot;"; break;
-      case '\'': s += "&#39;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
-
 std::string AjusteNucleo(TVIDUZADUDA& m, std::string_view nombre) {
   auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
   auto texto = path ? ReadWholeFile(*path) : std::nullopt;
   return SettingsText(texto.value_or("")).Valor(nombre);
 }
 
-std::string LiteralVivo(TVIDUZADUDA& m) {
-  std::string t = Trim(AjusteNucleo(m, "T3000"));
-  return t.empty() ? "'3000-01-01 00:00:00'" : t;
-}
+std::string LiteralVivo(TVIDUZADUDA& m) { return LeeAjustesNucleo(m).T3000; }
 
 }  // namespace vv

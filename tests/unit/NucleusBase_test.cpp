@@ -3,7 +3,12 @@
 // gave a server (VV_PG_CONN), on PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <set>
+#include <cstring>
 
 #include "SitioNucleo.h"
 #include "kernel/Fechas.h"
@@ -14,10 +19,6 @@
 
 using namespace vv;
 using vv::prueba::SitioNucleo;
-
-// The PostgreSQL ODBC driver keeps 8 bytes per connection that it never
-// frees; that is the driver's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbca.so\n"; }
 
 namespace {
 
@@ -260,19 +261,24 @@ TEST_P(NucleoBD, UnaColumnaQueFaltaEsUnErrorYNoDejaNadaCargado) {
 TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
   const std::string logAnterior = DameLog().Fichero();
   DameLog().SetFichero(sitio->Dir() + "nucleo");
-  // PostgreSQL refuses the user AUTO of a site without credentials file; the
-  // SQLite driver cannot open a database in a directory that does not exist.
+  // PostgreSQL refuses the user AUTO of a site without credentials file
+  // whose connection string names no user; the SQLite driver cannot open a
+  // database in a directory that does not exist.
   std::filesystem::remove(sitio->Dir() + "Tarvo.cft");
-  if (GetParam() == "sqlite") {
-    sitio->Ini("base=DRIVER=" + std::string(prueba::kDriverSqlite) + ";Database=" + sitio->Dir() +
-               "no/existe/lab.db\r\n");
+  std::string sinUsuario = sitio->Base();
+  for (const char* clave : {"Uid=postgres;", "Pwd=x;"}) {
+    size_t p = sinUsuario.find(clave);
+    if (p != std::string::npos) sinUsuario.erase(p, std::strlen(clave));
   }
+  if (GetParam() == "sqlite") sinUsuario += "x/no/existe/lab.db";
+  sitio->Ini("base=" + sinUsuario + "\r\n");
   auto k = sitio->Nucleo();
   EXPECT_FALSE(k->Conectado());
   EXPECT_THROW(k->LeeAnalisis("1001", "20231015"), Error);
   auto log = ReadWholeFile(DameLog().NombreDelDia(std::chrono::system_clock::now())).value_or("");
   DameLog().SetFichero(logAnterior);
-  EXPECT_NE(log.find("Credenciales: no existe " + sitio->Dir() + "Tarvo.cft; usuario AUTO"), std::string::npos) << log;
+  EXPECT_NE(log.find("Credenciales: no existe " + sitio->Dir() + "Tarvo.cft"), std::string::npos) << log;
+  EXPECT_NE(log.find("Credenciales: usuario AUTO, clave por defecto"), std::string::npos) << log;
   EXPECT_NE(log.find("error conexi\xF3n: No se puede conectar con la base de datos"), std::string::npos) << log;
   EXPECT_NE(log.find("UID=AUTO;PWD=****"), std::string::npos) << log;
   EXPECT_EQ(log.find("labweb"), std::string::npos) << log;  // never the password itself
@@ -289,11 +295,17 @@ TEST_P(NucleoBD, BaseCaidaOQueRechazaElAcceso) {
 }
 
 TEST_P(NucleoBD, CredencialesDelFicheroCifrado) {
-  sitio->Credenciales("USR=\r\nPWD=\r\n");  // empty values fall back to AUTO
+  // The file's user wins over the connection string's.
+  sitio->Credenciales("USR=nadie\r\nPWD=x\r\n");
   auto k = sitio->Nucleo();
   if (GetParam() == "pg") {
     EXPECT_FALSE(k->Conectado());
   }
+  k.reset();
+  // Empty values leave the connection string's user and password.
+  sitio->Credenciales("USR=\r\nPWD=\r\n");
+  k = sitio->Nucleo();
+  EXPECT_TRUE(k->Conectado());
   k.reset();
   sitio->Credenciales("PWD=x\r\nUSR=postgres\r\n");
   k = sitio->Nucleo();
@@ -360,6 +372,38 @@ TEST_P(NucleoBD, NumeracionDeFicherosTemporales) {
   EXPECT_EQ(k->FicheroTemporal(), sitio->Dir() + "TMP/00000001.tmp");  // starts again
   k->EjecutaSQL("UPDATE CONSTS SET VALORN=NULL WHERE ITEMS='TEMPORAL'");
   EXPECT_EQ(k->FicheroTemporal(), sitio->Dir() + "TMP/00000001.tmp");
+}
+
+TEST_P(NucleoBD, NumeracionSinRepetirEntreProcesos) {
+  sitio->Admin().Execute("INSERT INTO CONSTS (BLOQUE,ITEMS,VALORN) VALUES ('SISTEMA','TEMPORAL',0)");
+  constexpr int kProcesos = 4, kNumeros = 15;
+  std::vector<pid_t> hijos;
+  for (int p = 0; p < kProcesos; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string nombres;
+      try {
+        Tnucleus k(sitio->Dir());
+        for (int i = 0; i < kNumeros; ++i) nombres += BaseName(k.FicheroTemporal()) + "\n";
+      } catch (const std::exception& e) {
+        nombres += std::string("ERROR ") + e.what() + "\n";
+      }
+      WriteWholeFile(sitio->Dir() + "hijo" + std::to_string(p), nombres);
+      _exit(0);
+    }
+    hijos.push_back(pid);
+  }
+  for (pid_t h : hijos) waitpid(h, nullptr, 0);
+  std::set<std::string> vistos;
+  for (int p = 0; p < kProcesos; ++p) {
+    std::string t = ReadWholeFile(sitio->Dir() + "hijo" + std::to_string(p)).value_or("");
+    EXPECT_EQ(t.find("ERROR"), std::string::npos) << t;
+    for (size_t i = 0, f; (f = t.find('\n', i)) != std::string::npos; i = f + 1) vistos.insert(t.substr(i, f - i));
+  }
+  EXPECT_EQ(vistos.size(), static_cast<size_t>(kProcesos * kNumeros));
+  EXPECT_EQ(sitio->Admin().Scalar("SELECT VALORN FROM CONSTS WHERE ITEMS='TEMPORAL'"),
+            std::to_string(kProcesos * kNumeros));
 }
 
 TEST_P(NucleoBD, FechaDeEntrega) {

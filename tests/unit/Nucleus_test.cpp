@@ -255,3 +255,13 @@ TEST(NucleoTexto, DatosConNombre) {
   EXPECT_EQ(k->DatoAnalisis("nedad"), "0");
   EXPECT_EQ(k->DatoAnalisis("ahora").size(), 14u);
 }
+
+TEST(NucleoAjustes, CredencialesEnLaCadenaDeConexion) {
+  const std::string ado = "Provider=MSDASQL.1;Persist Security Info=False;User ID=AUTO;Data Source=Tarvo";
+  EXPECT_EQ(db::WithCredentials(ado, "lab", "s;e}c"), "DSN=Tarvo;UID=lab;PWD={s;e}}c};");
+  EXPECT_EQ(db::WithCredentials("DRIVER=x;Uid=a;Pwd=b;Database=d", "u", "p"), "DRIVER=x;Database=d;UID=u;PWD=p;");
+  EXPECT_EQ(db::CredentialOf(ado, "UID"), "AUTO");
+  EXPECT_EQ(db::CredentialOf(ado, "PWD"), std::nullopt);
+  EXPECT_EQ(db::CredentialOf("DRIVER=x;Uid=a;Pwd={b;c}", "PWD"), "b;c");
+  EXPECT_EQ(db::MaskPassword(db::WithCredentials(ado, "lab", "secreto")), "DSN=Tarvo;UID=lab;PWD=****");
+}

@@ -1,9 +1,8 @@
 #include "web/pages/Formularios.h"
 
-#include "web/pages/NoDisponible.h"
+#include "kernel/Formato.h"
 #include "platform/Cp1252.h"
 #include "platform/Ini.h"
-#include "web/Plantillas.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {
@@ -12,12 +11,12 @@ namespace vv {
 // (sections, tubes, samples, reference ranges) and the patient-data display.
 std::string ValorCampo(TVIDUZADUDA& m, const std::string& nombre, const std::string& subnombre) {
   std::string valor = m.ListCampos.Valor(nombre);
-  if (subnombre.empty()) return EscapaPagina(valor);
+  if (subnombre.empty()) return EscapaTexto(valor);
   std::string sub = SettingsText(valor).Valor(subnombre);
   if (sub.empty()) sub = m.ListCampos.Valor(subnombre);
   std::string mayus = Upper(sub);
   if (mayus == "S" || mayus == "SI" || mayus == "S\xCD") return "checked";
-  return EscapaPagina(sub);
+  return EscapaTexto(sub);
 }
 
 std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza) {
