@@ -11,7 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
-#include "web/AjustesNucleo.h"
+#include "kernel/NucleusIni.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Administracion.h"
@@ -488,6 +488,6 @@ std::string AjusteNucleo(TVIDUZADUDA& m, std::string_view nombre) {
   return SettingsText(texto.value_or("")).Valor(nombre);
 }
 
-std::string LiteralVivo(TVIDUZADUDA& m) { return LeeAjustesNucleo(m).T3000; }
+std::string LiteralVivo(TVIDUZADUDA& m) { return LeeAjustesNucleo(m.DirPrograma).T3000; }
 
 }  // namespace vv
