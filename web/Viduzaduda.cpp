@@ -94,15 +94,24 @@ std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
   return t;
 }
 
-db::Connection& TVIDUZADUDA::Conexion() { return Nucleo().Conexion(); }
+// The kernel's connection, opened again when start-up could not open it or a
+// failed check dropped it.
+db::Connection& TVIDUZADUDA::Conexion() {
+  Tnucleus& n = Nucleo();
+  if (!n.Conectado()) n.Reconecta();
+  return n.Conexion();
+}
 
-Tnucleus& TVIDUZADUDA::Nucleo() {
+Tnucleus& TVIDUZADUDA::Nucleo() const {
   if (!nucleo_) throw Error("El n\xFA" "cleo de datos no est\xE1 creado");
   return *nucleo_;
 }
 
+void TVIDUZADUDA::CierraConexion() { Nucleo().CierraConexion(); }
+
 void TVIDUZADUDA::Reinicia() {
   Depuracion = true;
+  PidPaciente.clear();
   HtmlSalida.clear();
   FicheroPDF.clear();
   MensajeError.clear();

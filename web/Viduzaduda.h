@@ -37,7 +37,9 @@ class TVIDUZADUDA {
   // The laboratory database connection: the kernel's.
   db::Connection& Conexion();
   // The laboratory data kernel created at start-up.
-  Tnucleus& Nucleo();
+  Tnucleus& Nucleo() const;
+  // Drops the connection (a failed check); the next Conexion() opens it anew.
+  void CierraConexion();
 
   TListCampos ListCampos;
   TUSRWEB Usuario;
@@ -78,6 +80,9 @@ class TVIDUZADUDA {
   long long FechaHasta = 0;
   long long CitaActual = 0;
   std::string CodigoInforme;
+  // In a patient's session, the only record number whose analyses the
+  // request may list, show or deliver; empty otherwise.
+  std::string PidPaciente;
 
  private:
   void LeeSustituciones();

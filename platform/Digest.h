@@ -1,0 +1,14 @@
+// Message digests through OpenSSL's libcrypto, loaded on first use: only the
+// requests that check a signed link pay for loading it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+// MD5 of the bytes as 32 upper-case hexadecimal digits; raises vv::Error
+// when libcrypto cannot be loaded.
+std::string Md5Hex(std::string_view datos);
+
+}  // namespace vv

@@ -1,0 +1,98 @@
+// A real browser (headless Chromium) logs in through the login form of a demo
+// site served by lighttpd and sees the menu; the screenshot is left in the
+// build directory as menu.png.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "Site.h"
+#include "platform/Files.h"
+
+using vv::test::Shell;
+using vv::test::Site;
+
+namespace {
+
+int PuertoLibre() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool Escucha(int puerto) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(puerto));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+// lighttpd in the foreground for the life of the object.
+class Servidor {
+ public:
+  explicit Servidor(const Site& s) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::string conf = s.Dir() + "/lighttpd.conf";
+      execlp("lighttpd", "lighttpd", "-D", "-f", conf.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Servidor() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
+  if (Shell("command -v chromium").empty() || Shell("command -v lighttpd").empty())
+    GTEST_SKIP() << "chromium o lighttpd no instalados (install/deps.sh test)";
+  int puerto = PuertoLibre();
+  Site s(true, "--port " + std::to_string(puerto));
+  // A page of the site's web root that fills the real login form and sends it.
+  vv::WriteWholeFile(s.Dir() + "/www/entra.html",
+                     "<!DOCTYPE html><html><body><form method=\"post\" action=\"/cgi-bin/varuvaro\">"
+                     "<input name=\"ACCION\" value=\"ACCESO\"><input name=\"USR\" value=\"ADMIN\">"
+                     "<input name=\"PWD\" value=\"demo-admin\"></form>"
+                     "<script>document.forms[0].submit();</script></body></html>");
+  Servidor servidor(s);
+  for (int i = 0; i < 50 && !Escucha(puerto); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Escucha(puerto));
+
+  std::string png = std::string(VV_BUILD_DIR) + "/menu.png";
+  unlink(png.c_str());
+  std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/entra.html";
+  std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
+                         "--hide-scrollbars --window-size=900,820 --virtual-time-budget=8000 --user-data-dir=" +
+                         s.Dir() + "/run/chromium ";
+  std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
+  EXPECT_NE(dom.find("Men\xC3\xBA principal"), std::string::npos) << dom.substr(0, 1500);
+  EXPECT_NE(dom.find("Configuraci\xC3\xB3n de Usuarios"), std::string::npos);
+  EXPECT_NE(dom.find("consultabig.gif"), std::string::npos);
+  Shell(chromium + "--screenshot=" + png + " '" + url + "' >/dev/null 2>&1");
+  auto imagen = vv::ReadWholeFile(png);
+  ASSERT_TRUE(imagen.has_value());
+  EXPECT_EQ(imagen->substr(1, 3), "PNG");
+  EXPECT_GT(imagen->size(), 10000u);
+}
+
+}  // namespace
