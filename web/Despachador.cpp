@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "kernel/Nucleus.h"
 #include "kernel/Fechas.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
@@ -582,7 +583,7 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   m.Accion = Campo(m, "ACCION");
   m.Usuario.SesionId = Campo(m, "SESIONID");
   Escribe("Procesa Accion: " + m.Accion);
-  m.VacioSQL = Upper(Trim(AjusteNucleo(m, "Tipo"))) == "ORACLE" ? "'-'" : "''";
+  m.VacioSQL = m.Nucleo().EsOracle() ? "'-'" : "''";
   CompruebaConexion(m);
   if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);
   try {

@@ -277,16 +277,16 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   if (t == "LOGINPAG") return m.PaginaPrincipal;
   if (t == "VERSION") return m.AplicaSustituciones("Web Resultados 2.0");
   if (t == "COPYRIGHT") return Copyright(m);
-  if (t == "LABO") return AjusteNucleo(m, "Labo_Nombre");
+  if (t == "LABO") return EscapaTexto(m.Nucleo().Ajustes().Labo_Nombre);
   if (t.rfind("DEMO", 0) == 0) {
     int i = DigitoFinal(t, 4, 9);
     if (i < 0) return std::string();
     const std::string& nombre = m.NombresDemo[static_cast<size_t>(i)];
-    return nombre.empty() ? AjusteNucleo(m, t) : nombre;
+    return nombre;
   }
   if (t.rfind("EXTRA", 0) == 0) {
     int i = DigitoFinal(t, 5, 4);
-    return i < 0 ? std::string() : AjusteNucleo(m, t);
+    return i < 0 ? std::string() : m.Nucleo().Ajustes().EXTRA[static_cast<size_t>(i)];
   }
   if (t == "BORRAR")
     return c.Valor("MODO").rfind('M', 0) == 0
@@ -400,7 +400,8 @@ std::string PageProducerHTMLTag(TVIDUZADUDA& m, const std::string& nombre, const
   if (!t.empty() && t[0] == '_') return EtiquetaCampo(m, t, p);
   if (t == "MENU") return MenuUsuario(m);
   if (t == "DEBUG") return TablaDepuracion(m);
-  if (t == "SID" || t == "FECHA") return std::string();  // the kernel's loaded analysis: none in the portal yet
+  if (t == "SID") return m.Nucleo().Analisis.Sid;
+  if (t == "FECHA") return TextoFecha(static_cast<int>(IntDef(m.Nucleo().Analisis.Fecha, 0)));
   return EtiquetaTabla(m, t, p);
 }
 
@@ -481,12 +482,6 @@ void ProducePagina(TVIDUZADUDA& m, const std::string& pagina) {
     m.HtmlSalida = std::move(html);
   }
   Escribe("Plantilla2:" + pagina);
-}
-
-std::string AjusteNucleo(TVIDUZADUDA& m, std::string_view nombre) {
-  auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
-  auto texto = path ? ReadWholeFile(*path) : std::nullopt;
-  return SettingsText(texto.value_or("")).Valor(nombre);
 }
 
 std::string LiteralVivo(TVIDUZADUDA& m) { return m.Nucleo().Ajustes().T3000; }

@@ -49,9 +49,6 @@ std::string MenuUsuario(TVIDUZADUDA& m);
 // The debug table (tag DEBUG); empty unless Depuracion is set.
 std::string TablaDepuracion(TVIDUZADUDA& m);
 
-// A setting of the kernel's nucleus.ini (laboratory name, captions of the
-// patient fields, live-row literal, database type), "" when missing.
-std::string AjusteNucleo(TVIDUZADUDA& m, std::string_view nombre);
 // The SQL literal that BAJA of a live row equals (nucleus.ini T3000, as the
 // session components read it).
 std::string LiteralVivo(TVIDUZADUDA& m);
