@@ -166,6 +166,28 @@ std::string OdbcConnectionString(const std::string& base) {
   return out;
 }
 
+// A value that holds ";" or braces must be enclosed in braces, with "}"
+// doubled, or it would end the value early.
+static std::string QuoteValue(const std::string& v) {
+  if (v.find_first_of(";{}") == std::string::npos && v == Trim(v)) return v;
+  std::string out = "{";
+  for (char c : v) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  return out + "}";
+}
+
+std::string WithCredentials(const std::string& base, const std::string& user,
+                            const std::string& password) {
+  std::string out;
+  for (auto& [k, v] : SplitPairs(OdbcConnectionString(base))) {
+    if (IsPasswordKey(k) || EqualsNoCase(k, "UID") || EqualsNoCase(k, "User ID")) continue;
+    out += k + "=" + v + ";";
+  }
+  return out + "UID=" + QuoteValue(user) + ";PWD=" + QuoteValue(password) + ";";
+}
+
 std::string MaskPassword(const std::string& cs) {
   auto pairs = SplitPairs(cs);
   std::string out;

@@ -83,6 +83,10 @@ class Connection {
 // The ODBC form of a connection string: the ADO form is rewritten, any other
 // text passes unchanged.
 std::string OdbcConnectionString(const std::string& base);
+// The ODBC form of a connection string with the user and password given
+// instead of any the string carries (as ADO's Open(user, password) does).
+std::string WithCredentials(const std::string& base, const std::string& user,
+                            const std::string& password);
 // The connection string with its password values replaced by "****", for logs.
 std::string MaskPassword(const std::string& connectionString);
 

@@ -302,6 +302,14 @@ CREATE TABLE TUBOS (
   PRIMARY KEY (CODIGO)
 );
 
+-- SCANDEF: test request forms: the scanned paper form described element by element
+CREATE TABLE SCANDEF (
+  CODIGO VARCHAR(20) NOT NULL,
+  DESCRIPCION VARCHAR(80),
+  DEFINICION TEXT,
+  PRIMARY KEY (CODIGO)
+);
+
 -- CODIGOS: code lists of the patient and analysis data fields (BLOQUE = field name)
 CREATE TABLE CODIGOS (
   BLOQUE VARCHAR(10) NOT NULL,

@@ -168,6 +168,9 @@ TABLES = [
     ('TUBOS', [
         C('CODIGO', 'c(10)', True), C('DESCRIPCION', 'c(60)'), C('PARAMETROS', 'text')],
      ['CODIGO'], [], 'sample tube types'),
+    ('SCANDEF', [
+        C('CODIGO', 'c(20)', True), C('DESCRIPCION', 'c(80)'), C('DEFINICION', 'text')],
+     ['CODIGO'], [], 'test request forms: the scanned paper form described element by element'),
     ('CODIGOS', [
         C('BLOQUE', 'c(10)', True), C('CODIGO', 'c(40)', True), C('DESCRIPCION', 'c(80)')],
      ['BLOQUE', 'CODIGO'], [], 'code lists of the patient and analysis data fields (BLOQUE = field name)'),

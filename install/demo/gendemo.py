@@ -1,0 +1,1222 @@
+#!/usr/bin/python3
+"""Demo data of the default VaruvAro installation, as SQL text.
+
+    gendemo.py --db sqlite|postgresql [--hoy YYYYMMDD] [--volumen N M] [--salida FILE]
+
+Writes Windows-1252 SQL that loads into a database made from
+install/schema/<db>.sql: the test catalogue and its sections, about sixty
+patients with analyses over the last months (up to today) in every state,
+results with every status letter, reference ranges and units, laboratory
+staff, web users and groups with their rights, and the settings rows the
+portal reads.  Same seed, same day: same data.
+
+--volumen N M adds N more analyses with M results each (for benchmarks),
+5,000 of them (or half of N when smaller) for the doctor of the demo user
+DRAPENA.  SQLite gets one transaction of multi-row INSERTs, PostgreSQL COPY.
+
+Web passwords are not stored here: CLAVE holds the placeholder SINCLAVE
+(never a valid key) until the site is created; see LOGINS.txt and claves.txt.
+"""
+import argparse
+import base64
+import datetime
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'schema'))
+import tables  # noqa: E402
+
+LIVE = tables.LIVE
+CRLF = '\r\n'
+SIN_CLAVE = 'SINCLAVE'   # placeholder key: letters outside a real key's alphabet
+
+# Demo passwords (lower case: the stored key is made from the lower-cased password).
+CLAVES_USUARIOS = {'ADMIN': 'demo-admin', 'DRAPENA': 'pena2024', 'DRIBANEZ': 'ibanez2024',
+                   'DRLOPEZ': 'lopez2024', 'DRASANZ': 'sanz2024', 'C01USR': 'centro2024',
+                   'C02USR': 'clinica2024', 'DRMARTIN': 'martin2024'}
+CLAVES_GRUPOS = {'C01': 'centro-norte', 'HOSP': 'hospital2024'}
+
+
+# ---------------------------------------------------------------- text keys
+
+def _fold(ch):
+    """Accented letters to their base letter, as the name and phonetic keys do."""
+    o = ord(ch)
+    if ch in '\u0178\u00dd\u00fd\u00ff':
+        return 'Y'
+    if 0xC0 <= o <= 0xC6 or 0xE0 <= o <= 0xE6:
+        return 'A'
+    if 0xC8 <= o <= 0xCB or 0xE8 <= o <= 0xEB:
+        return 'E'
+    if 0xCC <= o <= 0xCF or 0xEC <= o <= 0xEF:
+        return 'I'
+    if ch in '\u00d0\u00f0':
+        return 'D'
+    if 0xD2 <= o <= 0xD6 or 0xF2 <= o <= 0xF6:
+        return 'O'
+    if 0xD9 <= o <= 0xDC or 0xF9 <= o <= 0xFC:
+        return 'U'
+    return None
+
+
+def selector_nombre(text):
+    """Normalised name for the patient and mailbox name searches."""
+    out = []
+    for ch in text:
+        if 'a' <= ch <= 'z':
+            ch = ch.upper()
+        if 'A' <= ch <= 'Z' or '0' <= ch <= '9':
+            out.append(ch)
+        elif ch in '\u00c7\u00e7':
+            out.append('\u00c7')
+        elif ch in '\u00d1\u00f1':
+            out.append('\u00d1')
+        elif _fold(ch):
+            out.append(_fold(ch))
+        else:
+            out.append(' ')
+    s = ' ' + ' '.join(''.join(out).split()) + ' '
+    for w in ('DE', 'DEL', 'LA', 'LAS', 'LOS', 'SAN'):
+        s = s.replace(' %s ' % w, ' ')
+    return s.strip()[:50]
+
+
+_FON = {'B': '2', 'C': '3', 'K': '3', 'Q': '3', 'S': '3', 'X': '3', 'Z': '3',
+        'D': '5', 'P': '5', 'T': '5', 'F': '1', 'J': '4', 'L': '6',
+        'M': '7', 'N': '7', '\u00d1': '7', 'R': '8'}
+
+
+def clave_fonetica(text):
+    """Phonetic key of a test description, searched by the catalogue."""
+    out = ''
+    start = True
+    prev = None
+    for ch in text:
+        if 'a' <= ch <= 'z':
+            ch = ch.upper()
+        if ch == 'G':
+            ch = 'J'
+        elif ch in 'VW':
+            ch = 'B'
+        elif ch in '\u00c7\u00e7':
+            ch = 'C'
+        elif ch == '\u00f1':
+            ch = '\u00d1'
+        elif _fold(ch):
+            ch = _fold(ch)
+        if ('A' <= ch <= 'Z') or ch == '\u00d1':
+            if start:
+                cur = '0' if ch == 'H' else ch
+            else:
+                cur = '0' if ch in 'AEIOUYH' else _FON.get(ch, '0')
+        else:
+            cur = '0'
+            start = True
+        if cur != '0' and cur != prev:
+            out += cur
+            start = False
+            if len(out) == 20:
+                break
+        prev = cur
+    return out
+
+
+def letra_dni(n):
+    return 'TRWAGMYFPDXBNJZSQVHLCKE'[n % 23]
+
+
+# ---------------------------------------------------------------- output
+
+class Salida:
+    """Writes rows as SQL for one database, in Windows-1252."""
+
+    def __init__(self, db, f):
+        self.db = db
+        self.f = f
+
+    def w(self, text):
+        self.f.write(text.encode('cp1252'))
+
+    @staticmethod
+    def literal(v):
+        if v is None:
+            return 'NULL'
+        if isinstance(v, bool):
+            return '1' if v else '0'
+        if isinstance(v, int):
+            return str(v)
+        if isinstance(v, float):
+            return repr(v)
+        return "'" + v.replace("'", "''") + "'"
+
+    def start(self):
+        if self.db == 'postgresql':
+            self.w("SET client_encoding TO 'WIN1252';\n")
+        else:
+            self.w('PRAGMA synchronous=OFF;\nPRAGMA journal_mode=MEMORY;\n')
+        self.w('BEGIN;\n')
+
+    def end(self):
+        self.w('COMMIT;\n')
+
+    def inserts(self, table, rows, lote=400):
+        """Rows are dicts; missing columns take the table's defaults."""
+        if not rows:
+            return
+        cols = [c for c in tables.columns(table) if any(c in r for r in rows)]
+        for i in range(0, len(rows), lote):
+            part = rows[i:i + lote]
+            vals = ',\n'.join('(' + ','.join(self.literal(r.get(c, _default(table, c)))
+                                             for c in cols) + ')' for r in part)
+            self.w('INSERT INTO %s (%s) VALUES\n%s;\n' % (table, ','.join(cols), vals))
+
+    def copia(self, table, cols, rows):
+        """Bulk load: COPY on PostgreSQL, batched INSERTs on SQLite.
+        rows is an iterable of tuples in the order of cols."""
+        if self.db != 'postgresql':
+            buf = []
+            for r in rows:
+                buf.append('(' + ','.join(self.literal(v) for v in r) + ')')
+                if len(buf) == 500:
+                    self.w('INSERT INTO %s (%s) VALUES\n%s;\n' % (table, ','.join(cols), ',\n'.join(buf)))
+                    buf = []
+            if buf:
+                self.w('INSERT INTO %s (%s) VALUES\n%s;\n' % (table, ','.join(cols), ',\n'.join(buf)))
+            return
+        self.w('COPY %s (%s) FROM STDIN;\n' % (table, ','.join(cols)))
+        out = []
+        for r in rows:
+            out.append('\t'.join(_copy_text(v) for v in r))
+            if len(out) == 2000:
+                self.w('\n'.join(out) + '\n')
+                out = []
+        if out:
+            self.w('\n'.join(out) + '\n')
+        self.w('\\.\n')
+
+
+def _copy_text(v):
+    if v is None:
+        return '\\N'
+    if isinstance(v, str):
+        return v.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n').replace('\r', '\\r')
+    return str(v)
+
+
+def _default(table, col):
+    for name, typ, nn, default in tables.table(table)[1]:
+        if name == col:
+            if default is tables.LIVEDT:
+                return LIVE
+            if default is tables.NOW:
+                return None
+            return default
+    return None
+
+
+# ---------------------------------------------------------------- dates
+
+def fecha_int(d):
+    return d.year * 10000 + d.month * 100 + d.day
+
+
+def dt(d, h=0, m=0, s=0):
+    return '%04d-%02d-%02d %02d:%02d:%02d' % (d.year, d.month, d.day, h, m, s)
+
+
+# ---------------------------------------------------------------- catalogue
+
+# Sections: (s1, s2, description, group order)
+SECCIONES = [
+    ('01', '', 'HEMATOLOG\u00cdA', 10), ('01', '01', 'Hemograma', 11),
+    ('01', '02', 'Coagulaci\u00f3n', 12),
+    ('02', '', 'BIOQU\u00cdMICA', 20), ('02', '01', 'Bioqu\u00edmica general', 21),
+    ('02', '02', 'Perfil lip\u00eddico', 22), ('02', '03', 'Iones', 23),
+    ('02', '04', 'Perfil hep\u00e1tico', 24), ('02', '05', 'Metabolismo del hierro', 25),
+    ('03', '', 'HORMONAS', 30), ('03', '01', 'Funci\u00f3n tiroidea', 31),
+    ('03', '02', 'Otras hormonas y marcadores', 32), ('03', '03', 'Vitaminas', 33),
+    ('04', '', 'ORINA', 40), ('04', '01', 'Sistem\u00e1tico de orina', 41),
+    ('04', '02', 'Sedimento y bioqu\u00edmica de orina', 42),
+    ('05', '', 'MICROBIOLOG\u00cdA', 50), ('05', '01', 'Cultivos', 51),
+    ('05', '02', 'Serolog\u00eda', 52),
+]
+
+R = '\\'   # field separator of a reference-range line
+
+
+def rng(*lines):
+    """ITEMS text from range lines given as tuples of the eight fields."""
+    return CRLF.join(R.join(str(x) for x in ln) for ln in lines)
+
+
+def nr(lo, hi, pop='X', desde='', hasta='', label=''):
+    return (pop, desde, hasta, lo, hi, '', 'N', label)
+
+
+def sexo(h, m):
+    return rng(nr(h[0], h[1], 'H', '14a'), nr(m[0], m[1], 'M', '14a'))
+
+
+def cual(normales='NEGATIVO'):
+    return rng(('X', '', '', '', '', normales, 'N', ''))
+
+
+# Tests: code, description, section (s1, s2), sample, units, decimals, ITEMS,
+# normal values for the generator (low, high) or a list of words, optional name
+PRUEBAS = [
+    ('HEM', 'Hemat\u00edes', ('01', '01'), 'SANGRE', '10^6/\u00b5L', 2, sexo((4.5, 5.9), (4.0, 5.2)), (4.2, 5.6), ''),
+    ('HB', 'Hemoglobina', ('01', '01'), 'SANGRE', 'g/dL', 1,
+     rng(nr(11, 14.5, 'X', '0d', '14a', 'Ni\u00f1os'), nr(13.5, 17.5, 'H', '14a'), nr(12, 16, 'M', '14a'),
+         ('X', '', '', 7, 20, '', 'R', '')), (12.5, 16.5), 'HGB'),
+    ('HTO', 'Hematocrito', ('01', '01'), 'SANGRE', '%', 1, sexo((41, 53), (36, 46)), (37, 50), ''),
+    ('VCM', 'Volumen corpuscular medio', ('01', '01'), 'SANGRE', 'fL', 1, rng(nr(80, 100)), (82, 98), ''),
+    ('HCM', 'Hemoglobina corpuscular media', ('01', '01'), 'SANGRE', 'pg', 1, rng(nr(27, 33)), (27.5, 32.5), ''),
+    ('CHCM', 'Concentraci\u00f3n de Hb corpuscular media', ('01', '01'), 'SANGRE', 'g/dL', 1, rng(nr(32, 36)), (32.5, 35.5), ''),
+    ('ADE', 'Amplitud de distribuci\u00f3n eritrocitaria', ('01', '01'), 'SANGRE', '%', 1, rng(nr(11.5, 14.5)), (12, 14.2), ''),
+    ('LEU', 'Leucocitos', ('01', '01'), 'SANGRE', '10^3/\u00b5L', 2,
+     rng(nr(4, 11), ('X', '', '', 1.5, 30, '', 'R', '')), (4.5, 10), 'WBC'),
+    ('NEU', 'Neutr\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(40, 75)), (45, 70), ''),
+    ('LIN', 'Linfocitos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(20, 45)), (22, 40), ''),
+    ('MON', 'Monocitos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(2, 10)), (3, 9), ''),
+    ('EOS', 'Eosin\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(1, 6)), (1, 5), ''),
+    ('BAS', 'Bas\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(0, 2)), (0, 1.5), ''),
+    ('PLA', 'Plaquetas', ('01', '01'), 'SANGRE', '10^3/\u00b5L', 0,
+     rng(nr(150, 400), ('X', '', '', 50, 1000, '', 'R', '')), (170, 380), 'PLT'),
+    ('VSG', 'Velocidad de sedimentaci\u00f3n globular', ('01', '01'), 'SANGRE', 'mm/h', 0, sexo((0, 15), (0, 20)), (2, 14), ''),
+    ('TP', 'Tiempo de protrombina', ('01', '02'), 'PLASMA', 's', 1, rng(nr(10, 13.5)), (10.5, 13), ''),
+    ('INR', 'INR', ('01', '02'), 'PLASMA', '', 2, rng(nr(0.8, 1.2), ('X', '', '', '', '', '', 'Y',
+     'En pacientes anticoagulados el rango terap\u00e9utico habitual es 2.0 - 3.0 (INR %s).')), (0.85, 1.15), ''),
+    ('TTPA', 'Tiempo de tromboplastina parcial activada', ('01', '02'), 'PLASMA', 's', 1, rng(nr(25, 37)), (26, 35), 'APTT'),
+    ('FIB', 'Fibrin\u00f3geno', ('01', '02'), 'PLASMA', 'mg/dL', 0, rng(nr(200, 400)), (220, 380), ''),
+    ('GLU', 'Glucosa', ('02', '01'), 'SUERO', 'mg/dL', 0,
+     rng(nr(70, 110), ('X', '', '', 40, 400, '', 'R', ''), ('#2#X', '', '', 60, 100, '', 'N', 'Capilar')), (75, 105), 'GLUCOSA'),
+    ('UREA', 'Urea', ('02', '01'), 'SUERO', 'mg/dL', 0, rng(nr(10, 50)), (15, 45), ''),
+    ('CREA', 'Creatinina', ('02', '01'), 'SUERO', 'mg/dL', 2, sexo((0.7, 1.3), (0.6, 1.1)), (0.65, 1.15), ''),
+    ('AURI', '\u00c1cido \u00farico', ('02', '01'), 'SUERO', 'mg/dL', 1, sexo((3.4, 7.0), (2.4, 6.0)), (3, 6), ''),
+    ('PROT', 'Prote\u00ednas totales', ('02', '01'), 'SUERO', 'g/dL', 1, rng(nr(6.4, 8.3)), (6.6, 8), ''),
+    ('ALB', 'Alb\u00famina', ('02', '01'), 'SUERO', 'g/dL', 1, rng(nr(3.5, 5.2)), (3.7, 5), ''),
+    ('PCR', 'Prote\u00edna C reactiva', ('02', '01'), 'SUERO', 'mg/L', 1, rng(nr(0, 5)), (0.3, 4.5), ''),
+    ('HBA1C', 'Hemoglobina glicosilada (HbA1c)', ('02', '01'), 'SANGRE', '%', 1,
+     rng(nr(4, 6), ('X', '', '', 4, 5.6, '', 'I', '%s (normal)'), ('X', '', '', 5.7, 6.4, '', 'I', '%s (prediabetes)'),
+         ('X', '', '', 6.5, 20, '', 'I', '%s (compatible con diabetes)')), (4.6, 5.9), ''),
+    ('COL', 'Colesterol total', ('02', '02'), 'SUERO', 'mg/dL', 0,
+     rng(('X', '', '', '', 200, '', 'N', 'Deseable'), ('X', '', '', 240, '', '', 'P', 'Riesgo alto')), (150, 215), 'COLESTEROL'),
+    ('HDL', 'Colesterol HDL', ('02', '02'), 'SUERO', 'mg/dL', 0,
+     rng(nr(40, '', 'H'), nr(50, '', 'M')), (42, 75), ''),
+    ('LDL', 'Colesterol LDL', ('02', '02'), 'SUERO', 'mg/dL', 0, rng(nr('', 130)), (80, 140), ''),
+    ('TG', 'Triglic\u00e9ridos', ('02', '02'), 'SUERO', 'mg/dL', 0, rng(nr('', 150)), (60, 160), ''),
+    ('NA', 'Sodio', ('02', '03'), 'SUERO', 'mEq/L', 0, rng(nr(135, 145), ('X', '', '', 120, 160, '', 'R', '')), (136, 144), ''),
+    ('K', 'Potasio', ('02', '03'), 'SUERO', 'mEq/L', 1, rng(nr(3.5, 5.1), ('X', '', '', 2.5, 6.5, '', 'R', '')), (3.7, 4.9), ''),
+    ('CL', 'Cloro', ('02', '03'), 'SUERO', 'mEq/L', 0, rng(nr(98, 107)), (99, 106), ''),
+    ('CA', 'Calcio', ('02', '03'), 'SUERO', 'mg/dL', 1, rng(nr(8.6, 10.2)), (8.8, 10), ''),
+    ('GOT', 'GOT (AST)', ('02', '04'), 'SUERO', 'U/L', 0, rng(nr(5, 40)), (12, 38), 'AST'),
+    ('GPT', 'GPT (ALT)', ('02', '04'), 'SUERO', 'U/L', 0, rng(nr(5, 41)), (10, 40), 'ALT'),
+    ('GGT', 'Gamma-glutamil transferasa', ('02', '04'), 'SUERO', 'U/L', 0, sexo((8, 61), (5, 36)), (10, 40), ''),
+    ('FA', 'Fosfatasa alcalina', ('02', '04'), 'SUERO', 'U/L', 0, rng(nr(40, 129)), (45, 120), ''),
+    ('BILT', 'Bilirrubina total', ('02', '04'), 'SUERO', 'mg/dL', 2, rng(nr(0.1, 1.2)), (0.3, 1.1), ''),
+    ('FE', 'Hierro', ('02', '05'), 'SUERO', '\u00b5g/dL', 0, sexo((65, 175), (50, 170)), (60, 150), ''),
+    ('FERR', 'Ferritina', ('02', '05'), 'SUERO', 'ng/mL', 0, sexo((30, 400), (13, 150)), (25, 200), ''),
+    ('TSH', 'Tirotropina (TSH)', ('03', '01'), 'SUERO', '\u00b5UI/mL', 2, rng(nr(0.35, 4.94)), (0.6, 4.2), ''),
+    ('T4L', 'Tiroxina libre (T4L)', ('03', '01'), 'SUERO', 'ng/dL', 2, rng(nr(0.7, 1.48)), (0.8, 1.4), ''),
+    ('T3L', 'Triyodotironina libre (T3L)', ('03', '01'), 'SUERO', 'pg/mL', 2, rng(nr(1.71, 3.71)), (2, 3.5), ''),
+    ('PRL', 'Prolactina', ('03', '02'), 'SUERO', 'ng/mL', 1, sexo((3.5, 19.4), (5.2, 26.5)), (6, 18), ''),
+    ('FSH', 'Hormona fol\u00edculo-estimulante (FSH)', ('03', '02'), 'SUERO', 'mUI/mL', 1, rng(nr(1.5, 12.4)), (2, 11), ''),
+    ('PSA', 'Ant\u00edgeno prost\u00e1tico espec\u00edfico (PSA)', ('03', '02'), 'SUERO', 'ng/mL', 2,
+     rng(nr('', 4, 'H'), ('H', '', '', 4, 1000, '', 'Y', 'PSA elevado (%s ng/mL): se recomienda control urol\u00f3gico.')), (0.4, 3.5), ''),
+    ('VITD', '25-OH Vitamina D', ('03', '03'), 'SUERO', 'ng/mL', 1,
+     rng(nr(30, 100), ('X', '', '', 0, 19.9, '', 'I', '%s (deficiencia)'), ('X', '', '', 20, 29.9, '', 'I', '%s (insuficiencia)'),
+         ('X', '', '', 30, 100, '', 'I', '%s (suficiencia)')), (18, 45), ''),
+    ('B12', 'Vitamina B12', ('03', '03'), 'SUERO', 'pg/mL', 0, rng(nr(197, 771)), (220, 700), ''),
+    ('FOLICO', '\u00c1cido f\u00f3lico', ('03', '03'), 'SUERO', 'ng/mL', 1, rng(nr(3.9, 26.8)), (4.5, 20), ''),
+    ('ORIPH', 'pH', ('04', '01'), 'ORINA', '', 1, rng(nr(5, 8)), (5.5, 7), ''),
+    ('ORIDEN', 'Densidad', ('04', '01'), 'ORINA', '', 3, rng(nr(1.005, 1.030)), (1.010, 1.025), ''),
+    ('ORIPRO', 'Prote\u00ednas (orina)', ('04', '01'), 'ORINA', '', 0, cual(), ['NEGATIVO'], ''),
+    ('ORIGLU', 'Glucosa (orina)', ('04', '01'), 'ORINA', '', 0, cual(), ['NEGATIVO'], ''),
+    ('ORICET', 'Cuerpos cet\u00f3nicos', ('04', '01'), 'ORINA', '', 0, cual(), ['NEGATIVO'], ''),
+    ('ORINIT', 'Nitritos', ('04', '01'), 'ORINA', '', 0, cual(), ['NEGATIVO'], ''),
+    ('ORILEU', 'Leucocitos (orina)', ('04', '01'), 'ORINA', '', 0, cual('NEGATIVO,INDICIOS'), ['NEGATIVO'], ''),
+    ('ORIHEM', 'Hemat\u00edes (orina)', ('04', '01'), 'ORINA', '', 0, cual(), ['NEGATIVO'], ''),
+    ('SEDIM', 'Sedimento urinario', ('04', '02'), 'ORINA', '', 0, cual('NORMAL'), ['NORMAL'], ''),
+    ('MALB', 'Microalbuminuria', ('04', '02'), 'ORINA', 'mg/L', 1, rng(nr(0, 30)), (3, 25), ''),
+    ('UROC', 'Urocultivo', ('05', '01'), '*', '', 0, cual(), ['NEGATIVO'], ''),
+    ('COPRO', 'Coprocultivo', ('05', '01'), '*', '', 0, cual(), ['NEGATIVO'], ''),
+    ('EXFAR', 'Exudado far\u00edngeo', ('05', '01'), '*', '', 0, cual('NEGATIVO,FLORA NORMAL'), ['FLORA NORMAL'], ''),
+    ('VIH', 'Anticuerpos anti-VIH 1+2', ('05', '02'), 'SUERO', '', 0, cual(), ['NEGATIVO'], 'HIV'),
+    ('HBSAG', 'Ant\u00edgeno de superficie de la hepatitis B', ('05', '02'), 'SUERO', '', 0, cual(), ['NEGATIVO'], ''),
+    ('VHC', 'Anticuerpos anti-VHC', ('05', '02'), 'SUERO', '', 0, cual(), ['NEGATIVO'], 'HCV'),
+    ('RUBEG', 'Rub\u00e9ola IgG', ('05', '02'), 'SUERO', 'UI/mL', 1,
+     rng(('X', '', '', 10, '', '', 'N', 'Inmune')), (15, 120), ''),
+]
+
+# Profiles: code, description, section, components
+PERFILES = [
+    ('HEMOGRAMA', 'Hemograma completo', ('01', '01'),
+     ['HEM', 'HB', 'HTO', 'VCM', 'HCM', 'CHCM', 'ADE', 'LEU', 'NEU', 'LIN', 'MON', 'EOS', 'BAS', 'PLA']),
+    ('COAG', 'Estudio de coagulaci\u00f3n', ('01', '02'), ['TP', 'INR', 'TTPA', 'FIB']),
+    ('BIOBAS', 'Bioqu\u00edmica b\u00e1sica', ('02', '01'), ['GLU', 'UREA', 'CREA', 'AURI', 'NA', 'K']),
+    ('PLIP', 'Perfil lip\u00eddico', ('02', '02'), ['COL', 'HDL', 'LDL', 'TG']),
+    ('PHEP', 'Perfil hep\u00e1tico', ('02', '04'), ['GOT', 'GPT', 'GGT', 'FA', 'BILT']),
+    ('PTIR', 'Perfil tiroideo', ('03', '01'), ['TSH', 'T4L']),
+    ('ORINA1', 'Sistem\u00e1tico de orina', ('04', '01'),
+     ['ORIPH', 'ORIDEN', 'ORIPRO', 'ORIGLU', 'ORICET', 'ORINIT', 'ORILEU', 'ORIHEM', 'SEDIM']),
+]
+
+MUESTRAS = [
+    ('SANGRE', 'Sangre total (EDTA)'), ('SUERO', 'Suero'), ('PLASMA', 'Plasma citratado'),
+    ('ORINA', 'Orina'), ('HECES', 'Heces'), ('EXUDADO', 'Exudado'),
+]
+
+# Requests a doctor typically makes: the items of ADATOS.PRUEBAS
+PETICIONES = [
+    ['HEMOGRAMA', 'BIOBAS', 'PLIP', 'ORINA1'],
+    ['HEMOGRAMA', 'BIOBAS', 'PHEP', 'PCR'],
+    ['PTIR'],
+    ['PTIR', 'HEMOGRAMA', 'FE', 'FERR'],
+    ['COAG'],
+    ['UROC', 'ORINA1'],
+    ['HEMOGRAMA', 'VIH', 'HBSAG', 'VHC', 'RUBEG', 'GLU', 'UROC'],
+    ['PSA', 'BIOBAS'],
+    ['GLU', 'HBA1C', 'MALB', 'CREA', 'PLIP'],
+    ['HEMOGRAMA', 'FE', 'FERR', 'B12', 'FOLICO'],
+    ['VITD', 'CA', 'ALB'],
+    ['EXFAR'],
+    ['COPRO', 'HEMOGRAMA', 'PCR'],
+    ['PRL', 'FSH', 'TSH'],
+]
+
+TECNICOS = ['TEC1', 'TEC2', 'TEC3']
+VALIDADORES = [('DRAVEGA', 'Dra. Luc\u00eda Vega Ortu\u00f1o', 'LVO', 3),
+               ('DRNUNEZ', 'Dr. Andr\u00e9s N\u00fa\u00f1ez Beltr\u00e1n', 'ANB', 3),
+               ('DRAFONT', 'Dra. Roc\u00edo Font Ib\u00e1\u00f1ez', 'RFI', 2),
+               ('TEC1', 'Marisa Cobo Pe\u00f1a (TEL)', 'MCP', 0),
+               ('TEC2', 'Jes\u00fas Ord\u00f3\u00f1ez Gil (TEL)', 'JOG', 0),
+               ('TEC3', 'Aitor Zubiri Aldama (TEL)', 'AZA', 0)]
+
+# Demographic field 0: centre (also the group code of a centre login)
+CENTROS = [('HOSP', 'Hospital General Santa B\u00e1rbara', 1, 999),
+           ('C01', 'Centro de Extracci\u00f3n Norte', 1000, 1999),
+           ('C02', 'Cl\u00ednica San Rafael', 2000, 2999),
+           ('PRIV', 'Consultas privadas', 3000, 3999)]
+# Demographic field 1: requesting doctor (code, name, centre)
+MEDICOS = [('M01', 'Dra. Ana Pe\u00f1a Castell\u00f3', 'PRIV'),
+           ('M02', 'Dr. Jos\u00e9 Ib\u00e1\u00f1ez Mu\u00f1oz', 'PRIV'),
+           ('M03', 'Dr. Francisco L\u00f3pez Ar\u00e9valo', 'HOSP'),
+           ('M04', 'Dra. Carmen Sanz Ord\u00f3\u00f1ez', 'HOSP'),
+           ('M05', 'Dr. \u00c1lvaro Mart\u00ednez Rold\u00e1n', 'HOSP'),
+           ('M06', 'Dra. Bego\u00f1a Echeverr\u00eda Ruiz', 'C01'),
+           ('M07', 'Dr. Ram\u00f3n Garc\u00eda-Pel\u00e1ez', 'C01'),
+           ('M08', 'Dra. In\u00e9s Dom\u00ednguez Pe\u00f1alver', 'C02')]
+SERVICIOS = [('MIN', 'Medicina Interna'), ('URG', 'Urgencias'), ('CEX', 'Consultas Externas'),
+             ('PED', 'Pediatr\u00eda'), ('GIN', 'Ginecolog\u00eda y Obstetricia'),
+             ('AP', 'Atenci\u00f3n Primaria'), ('END', 'Endocrinolog\u00eda')]
+ENTIDADES = [('SAS', 'Servicio Andaluz de Salud'), ('ADES', 'Adeslas'), ('SANI', 'Sanitas'),
+             ('ASIS', 'Asisa'), ('PART', 'Particular')]
+DIAGNOSTICOS = [('Z00.0', 'Revisi\u00f3n general'), ('E11', 'Diabetes mellitus tipo 2'),
+                ('E03.9', 'Hipotiroidismo'), ('N39.0', 'Infecci\u00f3n urinaria'),
+                ('D50.9', 'Anemia ferrop\u00e9nica'), ('Z34', 'Control de embarazo'),
+                ('I48', 'Fibrilaci\u00f3n auricular (anticoagulado)'), ('E78.0', 'Hipercolesterolemia')]
+
+NOMBRES_H = ['Jos\u00e9', 'Antonio', 'Manuel', 'Francisco', 'David', 'Javier', 'Jes\u00fas', '\u00cd\u00f1igo',
+             '\u00c1ngel', 'Ra\u00fal', 'Sergio', '\u00c1lvaro', '\u00d3scar', 'Adri\u00e1n', 'Pablo', 'Joaqu\u00edn',
+             'Jos\u00e9 Mar\u00eda', 'Rub\u00e9n', 'Gonzalo', 'Ignacio']
+NOMBRES_M = ['Mar\u00eda', 'Carmen', 'Josefa', 'Ana', 'Laura', 'Luc\u00eda', 'Marta', 'Bego\u00f1a', 'M\u00f3nica',
+             'In\u00e9s', 'Pilar', 'Nuria', 'Roc\u00edo', 'Elena', 'Sof\u00eda', 'Noelia', 'Mar\u00eda \u00c1ngeles',
+             'Ainhoa', 'Concepci\u00f3n', 'Roc\u00edo del Mar']
+APELLIDOS = ['Garc\u00eda', 'Fern\u00e1ndez', 'Gonz\u00e1lez', 'Rodr\u00edguez', 'L\u00f3pez', 'Mart\u00ednez',
+             'S\u00e1nchez', 'P\u00e9rez', 'G\u00f3mez', 'Mart\u00edn', 'Jim\u00e9nez', 'Ruiz', 'Hern\u00e1ndez',
+             'D\u00edaz', 'Moreno', 'Mu\u00f1oz', '\u00c1lvarez', 'Romero', 'Alonso', 'Guti\u00e9rrez', 'Navarro',
+             'Torres', 'Dom\u00ednguez', 'V\u00e1zquez', 'Ramos', 'Gil', 'Ram\u00edrez', 'Serrano', 'Blanco',
+             'Su\u00e1rez', 'Ortega', 'Delgado', 'Castro', 'Ortiz', 'Rubio', 'Mar\u00edn', 'Sanz', 'N\u00fa\u00f1ez',
+             'Iglesias', 'Medina', 'Cort\u00e9s', 'Castillo', 'Lozano', 'Cano', 'Prieto', 'M\u00e9ndez',
+             'de la Cruz', 'Calvo', 'Vidal', 'Le\u00f3n', 'M\u00e1rquez', 'Pe\u00f1a', 'Ib\u00e1\u00f1ez', 'Ca\u00f1ete',
+             'Bola\u00f1os', 'Ord\u00f3\u00f1ez', 'Echeverr\u00eda', 'Arag\u00f3n', 'Fern\u00e1ndez de C\u00f3rdoba',
+             'San Juli\u00e1n', 'Ca\u00f1izares', 'Zu\u00f1iga', 'Ben\u00edtez', 'Dur\u00e1n', 'S\u00e1ez']
+CIUDADES = [('41001', 'Sevilla'), ('41700', 'Dos Hermanas'), ('41500', 'Alcal\u00e1 de Guada\u00edra'),
+            ('41927', 'Mairena del Aljarafe'), ('41400', '\u00c9cija'), ('21001', 'Huelva')]
+
+# Status letters: validated, not printed -> printed (as report delivery moves them)
+IMPRESO_DE = {'G': 'H', 'J': 'h', 'V': 'I', 'W': 'Y', 'v': 'i', 'w': 'y'}
+VALIDADAS = 'GJVWvw'
+IMPRESAS = 'HhIYiy'
+PENDIENTES = 'DFPRdr'
+
+ANTIBIOGRAMA = CRLF.join([
+    '1\\ECOLI\\Escherichia coli\\>100.000 UFC/mL\\\\',
+    '6\\AMP\\Ampicilina\\AMC\\Amoxicilina/\u00e1c. clavul\u00e1nico\\CXM\\Cefuroxima\\CIP\\Ciprofloxacino'
+    '\\FOS\\Fosfomicina\\SXT\\Cotrimoxazol',
+    'R', 'S', 'S', 'R', 'S', 'S',
+    '>=32', '<=2', '<=1', '>=4', '<=16', '<=20'])
+ANTIBIOGRAMA2 = CRLF.join([
+    '2\\KPNEU\\Klebsiella pneumoniae\\EFAEC\\Enterococcus faecalis\\50.000 UFC/mL\\>100.000 UFC/mL\\\\\\\\',
+    '4\\AMP\\Ampicilina\\AMC\\Amoxicilina/\u00e1c. clavul\u00e1nico\\FOS\\Fosfomicina\\NIT\\Nitrofuranto\u00edna',
+    'RS', 'SS', 'Sx', 'Is',
+    '>=32\\<=2', '<=2\\<=2', '<=16\\', '64\\<=16'])
+PLANILLA = CRLF.join(['Hemat\u00edes aislados=1', 'Leucocitos 0-2/campo=1', 'Cilindros hialinos=0',
+                      'Cristales de oxalato c\u00e1lcico=1', 'Bacterias=0'])
+
+
+class Demo:
+    def __init__(self, hoy, semilla):
+        self.hoy = hoy
+        self.rnd = random.Random(semilla)
+        self.pruebas = {p[0]: p for p in PRUEBAS}
+        self.perfiles = {p[0]: p for p in PERFILES}
+        self.orden = {}
+        for i, p in enumerate(PRUEBAS):
+            self.orden[p[0]] = (i + 1) * 10
+        self.sid_dia = {}
+        self.usados = set()
+        self.letras_usadas = set()
+
+    # -- catalogue ---------------------------------------------------------
+    def catalogo(self, out):
+        alta_cat = dt(datetime.date(2020, 1, 2), 9)
+        secc = [{'SECCION1': '', 'SECCION2': '', 'SECCION3': '', 'DESCRIPCION': 'Informe general',
+                 'GRUPO': 0, 'ALTA': alta_cat,
+                 'CABECERA': '<CENTER><H2>Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro</H2>'
+                             '<SMALL>Avda. de la Constituci\u00f3n 14, 41001 Sevilla - Tel. 954 000 000</SMALL>'
+                             '</CENTER><HR>',
+                 'PIE': '<HR><CENTER><SMALL>Resultados validados por el facultativo responsable. '
+                        'Este informe no sustituye a la valoraci\u00f3n de su m\u00e9dico.</SMALL></CENTER>',
+                 'PARAMS': 'TITULO=Informe de laboratorio' + CRLF + 'Razon=Informe de laboratorio'
+                           + CRLF + 'Sitio=Sevilla'}]
+        for s1, s2, desc, grupo in SECCIONES:
+            secc.append({'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '', 'DESCRIPCION': desc,
+                         'GRUPO': grupo, 'ALTA': alta_cat})
+        # a removed version of a section name, to show that BAJA filters it
+        secc.append({'SECCION1': '03', 'SECCION2': '', 'SECCION3': '', 'DESCRIPCION': 'ENDOCRINOLOG\u00cdA',
+                     'GRUPO': 30, 'ALTA': dt(datetime.date(2019, 1, 2), 9),
+                     'BAJA': dt(datetime.date(2020, 1, 2), 9)})
+        out.inserts('SECCION', secc)
+        out.inserts('ISECCION', [{'SECCION1': '', 'SECCION2': '', 'SECCION3': '', 'IDIOMA': 'EN',
+                                  'CABECERA': '<CENTER><H2>VaruvAro Clinical Laboratory</H2></CENTER><HR>',
+                                  'PIE': '<HR><CENTER><SMALL>Results validated by the laboratory.'
+                                         '</SMALL></CENTER>'}])
+        rows = []
+        for code, desc in MUESTRAS:
+            rows.append({'CODIGO': code, 'DESCRIPCION': desc, 'TITULO': desc, 'CLASE': '@', 'MUESTRA': '',
+                         'SELECCIONABLE': 'S', 'SOUNDEX': clave_fonetica(desc), 'IMPRESO': '1',
+                         'ORDEN': 0, 'GRUPO': 0, 'ALTA': alta_cat})
+        for code, desc, (s1, s2), muestra, uds, dec, items, _, opc in PRUEBAS:
+            rows.append({'CODIGO': code, 'DESCRIPCION': desc, 'TITULO': desc, 'OPCIONAL': opc or None,
+                         'CLASE': '1', 'MUESTRA': muestra, 'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '',
+                         'SELECCIONABLE': 'S' if code not in ('NEU', 'LIN', 'MON', 'EOS', 'BAS') else 'N',
+                         'SOUNDEX': clave_fonetica(desc), 'UNIDADES': uds, 'ITEMS': items,
+                         'IMPRESO': '1', 'GRUPO': int(s1 + s2), 'ORDEN': self.orden[code],
+                         'RESPUESTA': 5 if s1 == '05' else (2 if s1 == '03' else 1),
+                         'LABEXTERNO': 'LABREF' if code in ('VITD', 'RUBEG') else None,
+                         'DECIMALESUI': dec, 'ALTA': alta_cat})
+            if code == 'GLU':
+                rows[-1].update({'UI': 'mmol/L', 'FACTORUI': 0.0555, 'DECIMALESUI': 2})
+            if code in ('UROC', 'COPRO', 'EXFAR'):
+                rows[-1]['RESPUESTA'] = 3
+        for code, desc, (s1, s2), comps in PERFILES:
+            muestra = self.pruebas[comps[0]][3]
+            rows.append({'CODIGO': code, 'DESCRIPCION': desc, 'TITULO': desc, 'CLASE': '#', 'MUESTRA': muestra,
+                         'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '', 'SELECCIONABLE': 'S',
+                         'SOUNDEX': clave_fonetica(desc),
+                         'ITEMS': CRLF.join('%s@%s' % (c, self.pruebas[c][3]) for c in comps),
+                         'IMPRESO': '0', 'GRUPO': int(s1 + s2), 'ORDEN': 0, 'RESPUESTA': 1, 'ALTA': alta_cat})
+        # an older version of the glucose row (other range), valid until 2024
+        old = dict(next(r for r in rows if r['CODIGO'] == 'GLU'))
+        old.update({'ITEMS': rng(nr(74, 106)), 'ALTA': dt(datetime.date(2018, 1, 2), 9),
+                    'BAJA': dt(datetime.date(2024, 1, 1), 0)})
+        rows.append(old)
+        out.inserts('PRUEBAS', rows)
+        out.inserts('IPRUEBAS', [
+            {'CODIGO': 'GLU', 'IDIOMA': 'EN', 'TITULO': 'Glucose', 'UNIDADES': 'mg/dL', 'FACTOR': 1.0, 'DECIMALES': 0},
+            {'CODIGO': 'HB', 'IDIOMA': 'EN', 'TITULO': 'Haemoglobin', 'UNIDADES': 'g/dL', 'FACTOR': 1.0, 'DECIMALES': 1},
+            {'CODIGO': 'COL', 'IDIOMA': 'EN', 'TITULO': 'Total cholesterol', 'UNIDADES': 'mg/dL'},
+            {'CODIGO': 'TSH', 'IDIOMA': 'EN', 'TITULO': 'Thyrotropin (TSH)', 'UNIDADES': '\u00b5IU/mL'}])
+        out.inserts('IDIOMAS', [{'IDIOMA': 'EN', 'DESCRIPCION': 'English',
+                                 'TEXTOS': CRLF.join(['Hombre=Male', 'Mujer=Female', 'Pendiente=Pending',
+                                                      'Lunes=Monday', 'Martes=Tuesday',
+                                                      'Mi\u00e9rcoles=Wednesday', 'Jueves=Thursday',
+                                                      'Viernes=Friday', 'S\u00e1bado=Saturday',
+                                                      'Domingo=Sunday', 'a\u00f1os=years'])}])
+        publicadas = ['HEMOGRAMA', 'GLU', 'COL', 'TSH', 'PSA', 'UROC', 'VITD', 'HBA1C', 'PTIR', 'FERR']
+        out.inserts('CATALOGO', [{'CODIGO': c, 'ESTADO': 'S',
+                                  'DATOS': CRLF.join(['XPREPARACION=Ayuno de 8 horas' if c in ('GLU', 'COL')
+                                                      else 'XPREPARACION=No requiere preparaci\u00f3n',
+                                                      'XMETODO=Autoanalizador'])} for c in publicadas]
+                     + [{'CODIGO': 'FIB', 'ESTADO': 'N', 'DATOS': None}])
+        out.inserts('BACTERIA', [
+            {'CODIGO': 'ECOLI', 'CLASE': 'G', 'DESCRIPCION': 'Escherichia coli', 'FAMILIA': 'ENTEROBACTERIAS'},
+            {'CODIGO': 'KPNEU', 'CLASE': 'G', 'DESCRIPCION': 'Klebsiella pneumoniae', 'FAMILIA': 'ENTEROBACTERIAS'},
+            {'CODIGO': 'EFAEC', 'CLASE': 'G', 'DESCRIPCION': 'Enterococcus faecalis', 'FAMILIA': 'ENTEROCOCOS'},
+            {'CODIGO': 'SAUR', 'CLASE': 'G', 'DESCRIPCION': 'Staphylococcus aureus', 'FAMILIA': 'ESTAFILOCOCOS'},
+            {'CODIGO': 'SPYOG', 'CLASE': 'G', 'DESCRIPCION': 'Streptococcus pyogenes', 'FAMILIA': 'ESTREPTOCOCOS'},
+            {'CODIGO': 'AMP', 'CLASE': 'A', 'DESCRIPCION': 'Ampicilina'},
+            {'CODIGO': 'AMC', 'CLASE': 'A', 'DESCRIPCION': 'Amoxicilina/\u00e1c. clavul\u00e1nico'},
+            {'CODIGO': 'CXM', 'CLASE': 'A', 'DESCRIPCION': 'Cefuroxima'},
+            {'CODIGO': 'CIP', 'CLASE': 'A', 'DESCRIPCION': 'Ciprofloxacino'},
+            {'CODIGO': 'FOS', 'CLASE': 'A', 'DESCRIPCION': 'Fosfomicina'},
+            {'CODIGO': 'SXT', 'CLASE': 'A', 'DESCRIPCION': 'Cotrimoxazol'},
+            {'CODIGO': 'NIT', 'CLASE': 'A', 'DESCRIPCION': 'Nitrofuranto\u00edna'}])
+        out.inserts('XBACTERIA', [
+            {'DESCRIPTOR': 'Escherichia coli', 'COMENTA': 'Germen m\u00e1s frecuente en infecciones urinarias '
+                                                          'de la comunidad.'},
+            {'DESCRIPTOR': 'Klebsiella pneumoniae', 'COMENTA': 'Valorar producci\u00f3n de betalactamasas.'}])
+        out.inserts('TUBOS', [
+            {'CODIGO': 'EDTA', 'DESCRIPCION': 'Tubo EDTA (tap\u00f3n malva)', 'PARAMETROS': 'ALICUOTA=<Ninguno>'},
+            {'CODIGO': 'SST', 'DESCRIPCION': 'Tubo de suero con gel (tap\u00f3n amarillo)',
+             'PARAMETROS': 'ALICUOTA=<Ninguno>' + CRLF + 'EXTERNA=Suero'},
+            {'CODIGO': 'CIT', 'DESCRIPCION': 'Tubo citrato (tap\u00f3n azul)', 'PARAMETROS': ''},
+            {'CODIGO': 'ORI', 'DESCRIPCION': 'Frasco est\u00e9ril de orina', 'PARAMETROS': ''},
+            {'CODIGO': 'ALI1', 'DESCRIPCION': 'Al\u00edcuota de suero', 'PARAMETROS': 'ALICUOTA=SST'}])
+        codigos = [{'BLOQUE': 'DEMO0', 'CODIGO': c, 'DESCRIPCION': d} for c, d, _, _ in CENTROS]
+        codigos += [{'BLOQUE': 'DEMO1', 'CODIGO': c, 'DESCRIPCION': d} for c, d, _ in MEDICOS]
+        codigos += [{'BLOQUE': 'DEMO2', 'CODIGO': c, 'DESCRIPCION': d} for c, d in SERVICIOS]
+        codigos += [{'BLOQUE': 'DEMO3', 'CODIGO': 'N', 'DESCRIPCION': 'Normal'},
+                    {'BLOQUE': 'DEMO3', 'CODIGO': 'U', 'DESCRIPCION': 'Urgente'}]
+        codigos += [{'BLOQUE': 'DEMO7', 'CODIGO': c, 'DESCRIPCION': d} for c, d in DIAGNOSTICOS]
+        codigos += [{'BLOQUE': 'DEMO8', 'CODIGO': c, 'DESCRIPCION': d} for c, d in ENTIDADES]
+        codigos += [{'BLOQUE': 'SEXO', 'CODIGO': 'H', 'DESCRIPCION': 'Hombre'},
+                    {'BLOQUE': 'SEXO', 'CODIGO': 'M', 'DESCRIPCION': 'Mujer'}]
+        out.inserts('CODIGOS', codigos)
+
+    # -- laboratory staff, clients, report models, settings -------------------
+    def configuracion(self, out):
+        out.inserts('USUARIOS', [{'CODIGO': c, 'NOMBRE': n, 'INICIALES': i, 'JERARQUIA': j}
+                                 for c, n, i, j in VALIDADORES])
+        out.inserts('CLIENTES', [{'CODIGO': c, 'DESCRIPCION': d, 'DISCO': 'clientes/' + c.lower()}
+                                 for c, d, _, _ in CENTROS])
+        out.inserts('CENTROS', [{'CENTRO': c, 'DESDE': a, 'HASTA': b} for c, _, a, b in CENTROS])
+        out.inserts('CABECERAS', [
+            {'CODIGO': 'GENERAL', 'CABECERA': '', 'PIE': '', 'PARAMETROS': 'FONDOPDF=SI'},
+            {'CODIGO': 'CENTRO', 'CABECERA': '<CENTER><H2>Laboratorio VaruvAro</H2><H4>Informe para centro '
+                                              'colaborador</H4></CENTER><HR>',
+             'PIE': '<HR><CENTER><SMALL>Documento para uso del centro solicitante.</SMALL></CENTER>',
+             'PARAMETROS': 'FONDOPDF=NO' + CRLF + 'HDR=S'}])
+        out.inserts('DESTINOS', [
+            {'CODIGO': 'CENTROS', 'MODELO': 'CENTRO', 'ORDEN': 1,
+             'PARAMETROS': 'CONDICION=DEMO0=C01 C02'},
+            {'CODIGO': 'GENERAL', 'MODELO': 'GENERAL', 'ORDEN': 9, 'PARAMETROS': 'CONDICION=SID>1'}])
+        out.inserts('XPROCESOS', [{'PROCESO': 'WEB', 'PROGRAMA1': ''}])
+        consts = [
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'FESTIVOS', 'DESCRIPCION': 'D\u00edas no laborables',
+             'LIBRE': CRLF.join(['s\u00e1bado', 'domingo', '1/ene', '6/ene', '28/feb', '1/may', '15/ago',
+                                 '12/oct', '1/nov', '6/dic', '8/dic', '25/dic'])},
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'MARGENES', 'DESCRIPCION': 'M\u00e1rgenes del informe',
+             'LIBRE': CRLF.join(['IZDO=50', 'DCHO=50', 'SUP=50', 'INF=50'])},
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'HOST', 'DESCRIPCION': 'Servidor de b\u00fasqueda de pacientes',
+             'LIBRE': CRLF.join(['HOSTADDR=', 'HOSTPORT=0', 'HOSTFLD=PID'])},
+            {'BLOQUE': 'LOGON', 'ITEMS': '*', 'DESCRIPCION': 'Acceso web',
+             'LIBRE': CRLF.join(['ldap=0', 'ldap-dn=uid=%s,ou=people,dc=laboratorio,dc=local',
+                                 'ldap-srv=127.0.0.1'])},
+            {'BLOQUE': 'CAT.PRU', 'ITEMS': 'WEB', 'DESCRIPCION': 'Ficha de prueba del cat\u00e1logo',
+             'LIBRE': '<h2>[DESCRIPCION]</h2>\r\n<table class="ficha">\r\n'
+                      '<tr><th>C\u00f3digo</th><td>[CODIGO]</td></tr>\r\n'
+                      '<tr><th>Muestra</th><td>[MUESTRA]</td></tr>\r\n'
+                      '<tr><th>Unidades</th><td>[UNIDADES]</td></tr>\r\n'
+                      '<tr><th>Valores de referencia</th><td>[VALREF]</td></tr>\r\n'
+                      '<tr><th>Plazo de entrega (d\u00edas)</th><td>[RESPUESTA]</td></tr>\r\n'
+                      '<tr><th>Preparaci\u00f3n</th><td>[PREPARACION]</td></tr>\r\n</table>'},
+            {'BLOQUE': 'CAT.PER', 'ITEMS': 'WEB', 'DESCRIPCION': 'Ficha de perfil del cat\u00e1logo',
+             'LIBRE': '<h2>[DESCRIPCION]</h2>\r\n<p>Perfil compuesto por:</p>\r\n[COMPO]'},
+            {'BLOQUE': 'IDUSR', 'ITEMS': 'LABREF', 'DESCRIPCION': 'Laboratorio de Referencia Andaluz',
+             'VALORT': 'EXTERNO', 'VALORN': 0},
+            {'BLOQUE': 'SINTROM', 'ITEMS': 'SIN4', 'DESCRIPCION': 'Sintrom 4 mg'},
+            {'BLOQUE': 'SINTROM', 'ITEMS': 'SIN1', 'DESCRIPCION': 'Sintrom 1 mg'},
+            {'BLOQUE': 'SINTROM', 'ITEMS': 'ALDO', 'DESCRIPCION': 'Aldocumar 5 mg'},
+        ]
+        self.consts = consts
+        local = [
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'GENERAL',
+             'LIBRE': CRLF.join(['DobleVal=', 'FechaVal=0', 'ExternoFijo=N'])},
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'NOIMPRIMIR', 'LIBRE': CRLF.join(['SEDIM'])},
+            {'BLOQUE': 'SISTEMA', 'ITEMS': 'WEBDNI', 'LIBRE': CRLF.join(['FILTRO=', 'CAMPOS=1'])},
+            {'BLOQUE': 'HOJAS', 'ITEMS': 'FONDOWEB',
+             'LIBRE': '<p align="center"><small>Laboratorio VaruvAro - www.varuvaro.local</small></p>'},
+            {'BLOQUE': 'HOJAS', 'ITEMS': 'INCOMPLETO',
+             'LIBRE': '<html><body><h2>El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo.</h2>'
+                      '<p>Vuelva a consultarlo m\u00e1s adelante.</p></body></html>'},
+            {'BLOQUE': 'HOJAS', 'ITEMS': 'BLOQUEO',
+             'LIBRE': '<html><body><h2>An\u00e1lisis bloqueado: consulte con el laboratorio.</h2></body></html>'},
+            {'BLOQUE': 'EN', 'ITEMS': 'INCOMPLETO',
+             'LIBRE': '<html><body><h2>Analysis <#SID> of <#FECHA> is not complete yet.</h2></body></html>'},
+        ]
+        out.inserts('LOCAL', local)
+        out.inserts('ACCESOS', [{'CODIGO': 'WEB', 'DESCRIPCION': 'Portal web de resultados'}])
+        out.inserts('GENMODELO', [{'IDMOD': -1, 'DESCRIPCION': 'Cabecera y pie globales', 'CABEZA': '', 'PIE': ''},
+                                  {'IDMOD': 0, 'DESCRIPCION': 'Cabecera de modelo', 'CABEZA': ''}])
+
+    # -- web users and groups ------------------------------------------------
+    def web(self, out):
+        def params(**kw):
+            return CRLF.join('%s=%s' % (k, v) for k, v in kw.items() if v)
+
+        todo = dict(IMPPDF='S', CONSULTA='S', ESTADO='S', MONITOR='S', CATALOGO='S')
+        grupos = [
+            {'CODIGO': 'LAB', 'DESCRIPCION': 'Laboratorio (administraci\u00f3n)',
+             'PARAMETROS': params(CONDICION='SID>0', SQLWHERE='SID>0', **todo, DEMOSL='DEMO0,DEMO1')},
+            {'CODIGO': 'HOSP', 'DESCRIPCION': 'Hospital General Santa B\u00e1rbara',
+             'PARAMETROS': params(CONDICION='DEMO0="HOSP"', SQLWHERE="DEMO0='HOSP'", **todo, PETICIONES='S',
+                                  MODELO1='RUTINA', MODELO2='VOLANTE', DEMOSL='DEMO1,DEMO2,DEMO3',
+                                  FILTRO0='Urgentes=DEMO3="U"\\DEMO3=\'U\'', FILTRO1='Todos=*',
+                                  DEMO0='HOSP', DEMO3='N')},
+            {'CODIGO': 'CONSULTA1', 'DESCRIPCION': 'Consulta Dra. Pe\u00f1a',
+             'PARAMETROS': params(CONDICION='DEMO1="M01"', SQLWHERE="DEMO1='M01'", **todo, PETICIONES='S',
+                                  MODELO1='RUTINA', MODELO2='VOLANTE', MODELO3='ORINA', DEMOSL='DEMO4,DEMO8',
+                                  DEMO0='PRIV', DEMO1='M01', DEMO3='N', PROPIAS='S')},
+            {'CODIGO': 'CONSULTA2', 'DESCRIPCION': 'Consulta Dr. Ib\u00e1\u00f1ez',
+             'PARAMETROS': params(CONDICION='DEMO1="M02"', SQLWHERE="DEMO1='M02'", IMPPDF='S', CONSULTA='S',
+                                  ESTADO='S', DEMOSL='DEMO4', VALIDAWEB='COMPLETOS')},
+            {'CODIGO': 'C01', 'DESCRIPCION': 'Centro de Extracci\u00f3n Norte',
+             'PARAMETROS': params(CONDICION='DEMO0="C01"', SQLWHERE="DEMO0='C01'", **todo,
+                                  DEMOSL='DEMO1,DEMO4', CONLOGO='S',
+                                  FILTRO0='Urgentes=DEMO3="U"\\DEMO3=\'U\'')},
+            {'CODIGO': 'C02', 'DESCRIPCION': 'Cl\u00ednica San Rafael',
+             'PARAMETROS': params(CONDICION='DEMO0="C02"', SQLWHERE="DEMO0='C02'", IMPPDF='S', CONSULTA='S',
+                                  ESTADO='S', DEMOSL='DEMO1'),
+             'COMENTARIO': 'Solo informes ya impresos (SOLOIMPRESOS)'},
+            {'CODIGO': 'LDAP', 'DESCRIPCION': 'Usuarios del directorio',
+             'PARAMETROS': params(CONDICION='DEMO0="HOSP"', SQLWHERE="DEMO0='HOSP'", CONSULTA='S',
+                                  CATALOGO='S', DEMOSL='DEMO1')},
+        ]
+        for g in grupos:
+            g.update({'CLAVE': SIN_CLAVE, 'INTENTOS': 0})
+        out.inserts('WEBGRUPOS', grupos)
+        hace = self.hoy - datetime.timedelta(days=1)
+        usuarios = [
+            ('ADMIN', 'LAB', 'Administrador del portal', 0, dt(hace, 8, 2, 11)),
+            ('DRAPENA', 'CONSULTA1', 'Dra. Ana Pe\u00f1a Castell\u00f3', 0, dt(hace, 9, 15, 40)),
+            ('DRIBANEZ', 'CONSULTA2', 'Dr. Jos\u00e9 Ib\u00e1\u00f1ez Mu\u00f1oz', 0, LIVE),
+            ('DRLOPEZ', 'HOSP', 'Dr. Francisco L\u00f3pez Ar\u00e9valo', 0, dt(hace, 11, 3, 5)),
+            ('DRASANZ', 'HOSP', 'Dra. Carmen Sanz Ord\u00f3\u00f1ez', 2, LIVE),
+            ('C01USR', 'C01', 'Recepci\u00f3n Centro Norte', 0, LIVE),
+            ('C02USR', 'C02', 'Administraci\u00f3n Cl\u00ednica San Rafael', 0, LIVE),
+            ('DRMARTIN', 'HOSP', 'Dr. \u00c1lvaro Mart\u00ednez Rold\u00e1n (baja)', 1000, LIVE),
+        ]
+        rows = []
+        for i, (code, grupo, desc, intentos, login) in enumerate(usuarios, start=1):
+            rows.append({'CODIGO': code, 'ORDEN': i, 'CLAVE': SIN_CLAVE, 'GRUPO': grupo, 'DESCRIPCION': desc,
+                         'QUIEN': 'ADMIN', 'ALTA': dt(datetime.date(2024, 1, 8), 10, i), 'INTENTOS': intentos,
+                         'CADUCIDAD': 30000101, 'TERMINAL': '127.0.0.1' if login != LIVE else '',
+                         'LOGIN': login, 'COMENTARIO': None})
+            self.consts.append({'BLOQUE': 'IDUSR', 'ITEMS': '%.9d' % i, 'DESCRIPCION': desc, 'VALORT': 'WEB',
+                                'VALORN': i})
+        out.inserts('WEBUSR', rows)
+        out.inserts('CONSTS', self.consts)
+
+    # -- patients ------------------------------------------------------------
+    def pacientes(self, out, n=60):
+        rnd = self.rnd
+        pacs = []
+        for i in range(n):
+            sexo = 'M' if i % 2 else 'H'
+            nombre = rnd.choice(NOMBRES_M if sexo == 'M' else NOMBRES_H)
+            ape1, ape2 = rnd.sample(APELLIDOS, 2)
+            if i == 0:
+                nombre, ape1, ape2 = 'Jos\u00e9', 'Mu\u00f1oz', 'Pe\u00f1a'
+            if i == 1:
+                nombre, ape1, ape2 = 'Mar\u00eda Bego\u00f1a', 'Ib\u00e1\u00f1ez', 'de la Cruz'
+            edad_dias = rnd.randint(200, 32000) if i % 11 else rnd.randint(20, 3000)   # some children
+            nac = self.hoy - datetime.timedelta(days=edad_dias)
+            dni_n = 10000000 + rnd.randint(0, 89999999)
+            dni = '%d%s' % (dni_n, letra_dni(dni_n))
+            cp, ciudad = rnd.choice(CIUDADES)
+            pid = dni if i < 5 else str(100001 + i)
+            pacs.append({
+                'PID': pid, 'XPID': 'NHC%06d' % (5000 + i * 7), 'APE1': ape1, 'APE2': ape2, 'NOMBRE': nombre,
+                'SELECTOR': selector_nombre('%s %s %s' % (ape1, ape2, nombre)), 'FNAC': fecha_int(nac),
+                'SEXO': sexo if i != 17 else '',
+                'PWD': ('AC%04d' % (1000 + i * 37)) if i < 5 else 'P%s' % pid,
+                'COMPAC': (CRLF.join(['Paciente anticoagulado con Sintrom', '*Nota interna: avisar al m\u00e9dico',
+                                      'Al\u00e9rgico a la penicilina']) if i % 9 == 3 else None),
+                'QUIEN': 'TEC1', 'EXTRA0': 'ES', 'EXTRA1': '6%08d' % rnd.randint(0, 99999999),
+                'EXTRA2': None, 'EXTRA3': cp, 'EXTRA4': dni,
+                'EXTRAS': CRLF.join(['0=Espa\u00f1a', '3=' + ciudad]),
+                'ALTA': dt(self.hoy - datetime.timedelta(days=400 + i), 9, i % 60), '_edad': edad_dias})
+        # a removed version of a patient's record (name corrected later)
+        viejo = dict(pacs[7])
+        viejo.update({'APE1': viejo['APE1'].upper(), 'NOMBRE': viejo['NOMBRE'].upper(),
+                      'ALTA': dt(self.hoy - datetime.timedelta(days=900), 9),
+                      'BAJA': dt(self.hoy - datetime.timedelta(days=400 + 7), 9)})
+        out.inserts('PACIENTE', [{k: v for k, v in p.items() if not k.startswith('_')} for p in pacs + [viejo]])
+        self.pacs = pacs
+        return pacs
+
+    # -- analyses and results ------------------------------------------------
+    def nuevo_sid(self, centro, fecha):
+        base = next(a for c, _, a, _ in CENTROS if c == centro)
+        k = (centro, fecha)
+        while True:
+            self.sid_dia[k] = self.sid_dia.get(k, 0) + 1
+            sid = base + self.sid_dia[k] - 1
+            if (sid, fecha) not in self.usados:
+                self.usados.add((sid, fecha))
+                return sid
+
+    def componentes(self, items):
+        """Test codes (in catalogue order) that a request list expands to."""
+        codes = []
+        for it in items:
+            if it in self.perfiles:
+                codes.extend(self.perfiles[it][3])
+            else:
+                codes.append(it)
+        seen = []
+        for c in codes:
+            if c not in seen:
+                seen.append(c)
+        return seen
+
+    def valor(self, code, pac, anormal):
+        p = self.pruebas[code]
+        normal, dec = p[7], p[5]
+        rnd = self.rnd
+        if isinstance(normal, list):
+            if anormal:
+                return {'UROC': 'POSITIVO', 'COPRO': 'NEGATIVO', 'EXFAR': 'POSITIVO',
+                        'SEDIM': 'ALTERADO', 'ORILEU': '+++', 'ORIHEM': 'INDICIOS',
+                        'ORIPRO': '30 mg/dL'}.get(code, 'POSITIVO')
+            return normal[0]
+        lo, hi = normal
+        v = rnd.uniform(lo, hi)
+        if anormal:
+            v = hi * rnd.uniform(1.15, 1.8) if rnd.random() < 0.7 else lo * rnd.uniform(0.5, 0.85)
+        if code == 'PSA' and pac['SEXO'] == 'M':
+            v = None
+        if v is None:
+            return None
+        return ('%.' + str(dec) + 'f') % v
+
+    def analisis(self, out, pacs, dias=180):
+        rnd = self.rnd
+        adatos, avalor, bvalor, adval, mct, docs = [], [], [], [], [], []
+        # planned analyses: (days ago, patient index, forced state)
+        plan = []
+        for i, p in enumerate(pacs):
+            k = 2 + (i % 6)
+            for j in range(k):
+                plan.append((rnd.randint(0, dias), i, None))
+        # make sure each state and special case shows up among the recent ones
+        especiales = ['pendiente', 'parcial', 'completo', 'completo', 'impreso', 'sinresultados',
+                      'bloqueado', 'letras', 'letras', 'micro', 'micro2', 'documento', 'version', 'urgente']
+        for k, e in enumerate(especiales):
+            plan.append((k % 4, (k * 7) % len(pacs), e))
+        plan.append((0, 1, 'pendiente'))
+        plan.append((3, 0, 'mismosid'))
+        plan.sort(key=lambda t: -t[0])
+        letras_ciclo = list(VALIDADAS + IMPRESAS + PENDIENTES)
+        lc = 0
+        for dias_atras, pi, forzado in plan:
+            pac = pacs[pi]
+            d = self.hoy - datetime.timedelta(days=dias_atras)
+            fecha = fecha_int(d)
+            med = MEDICOS[(pi * 3 + dias_atras) % len(MEDICOS)] if forzado != 'mismosid' else MEDICOS[0]
+            centro = med[2]
+            prev = next((a for a in adatos if a['PID'] == pac['PID']), None) if forzado == 'mismosid' else None
+            if prev and (prev['SID'], fecha) not in self.usados:
+                # a follow-up: the same analysis number and patient on a later date
+                med = next(x for x in MEDICOS if x[0] == prev['DEMO1'])
+                centro = med[2]
+                sid = prev['SID']
+                self.usados.add((sid, fecha))
+            else:
+                sid = self.nuevo_sid(centro, fecha)
+            edad_dias_analisis = pac['_edad'] - dias_atras
+            if edad_dias_analisis < 14 * 365:
+                peticion = ['HEMOGRAMA', 'BIOBAS'] if forzado is None else None
+                servicio = 'PED'
+            else:
+                peticion = None
+                servicio = {'HOSP': rnd.choice(['MIN', 'URG', 'CEX', 'END']), 'C01': 'AP', 'C02': 'CEX',
+                            'PRIV': rnd.choice(['CEX', 'GIN'])}[centro]
+            if forzado in ('micro', 'micro2'):
+                peticion = ['UROC', 'ORINA1']
+            elif forzado == 'letras':
+                peticion = ['HEMOGRAMA', 'BIOBAS', 'PLIP']
+            elif peticion is None:
+                peticion = rnd.choice(PETICIONES)
+                if 'PSA' in peticion and pac['SEXO'] == 'M':
+                    peticion = ['PRL', 'FSH', 'TSH']
+            codes = self.componentes(peticion)
+            # state of the analysis
+            if forzado in ('pendiente', 'parcial', 'completo', 'impreso', 'letras', 'sinresultados'):
+                estado = forzado
+            elif dias_atras > 12:
+                estado = 'impreso' if rnd.random() < 0.93 else 'completo'
+            elif dias_atras > 3:
+                estado = rnd.choice(['impreso', 'impreso', 'completo', 'parcial'])
+            else:
+                estado = rnd.choice(['pendiente', 'parcial', 'parcial', 'completo', 'impreso'])
+            urg = 'U' if forzado == 'urgente' or (servicio == 'URG') else 'N'
+            diag = rnd.choice(DIAGNOSTICOS)
+            ent = rnd.choice(ENTIDADES) if centro != 'HOSP' else ENTIDADES[0]
+            firmante = rnd.choice(VALIDADORES[:3])[0] if rnd.random() < 0.5 else '*'
+            idioma = 'EN' if pi == 4 else ''
+            h0 = 8 + (sid % 3)
+            alta = dt(d, h0, sid % 60, (sid * 7) % 60)
+            demos_txt = CRLF.join([
+                '0=' + next(x[1] for x in CENTROS if x[0] == centro),
+                '1=' + med[1],
+                '2=' + dict(SERVICIOS)[servicio],
+                '3=' + ('Urgente' if urg == 'U' else 'Normal'),
+                '7=' + diag[1],
+                '8=' + ent[1],
+                'F8=%d' % (40000000 + sid * 13 + fecha % 1000),
+                'IDIOMA=' + idioma,
+                'AUXFECHA=%d' % fecha,
+                'NF=', 'SF='])
+            ad = {'SID': sid, 'FECHA': fecha, 'PID': pac['PID'],
+                  'DEMO0': centro, 'DEMO1': med[0], 'DEMO2': servicio, 'DEMO3': urg,
+                  'DEMO4': 'P%08d' % (fecha % 1000000 * 10 + sid % 10 + len(adatos)),
+                  'DEMO5': firmante, 'DEMO6': ('%d%s' % (100 + sid % 300, 'AB'[sid % 2])) if centro == 'HOSP' else '',
+                  'DEMO7': diag[0], 'DEMO8': ent[0], 'DEMO9': '%d' % (700000 + len(adatos)),
+                  'DEMOS': demos_txt,
+                  'COMANA': ('Muestra hemolizada: repetir potasio' + CRLF + '*interno: tubo 2') if pi % 13 == 5 else None,
+                  'PRUEBAS': '\\'.join('+' + x for x in peticion) + '\\',
+                  'BLOQUEADO': '1' if forzado == 'bloqueado' else '0',
+                  'NFAC': None, 'FFACTURA': None, 'ITEMS': None, 'QUIEN': rnd.choice(TECNICOS), 'ALTA': alta}
+            if forzado == 'version':
+                # the analysis was re-registered: the first version was removed the same day
+                v0 = dict(ad)
+                v0.update({'DEMO1': MEDICOS[1][0], 'ALTA': dt(d, 7, 30), 'BAJA': dt(d, 8, 0)})
+                adatos.append(v0)
+                ad['ALTA'] = dt(d, 8, 0)
+            adatos.append(ad)
+            if forzado == 'sinresultados':
+                ad['GLOBAL'] = 'A'
+                continue
+            # results
+            n = len(codes)
+            resultados = []
+            for k, code in enumerate(codes):
+                if estado == 'pendiente':
+                    st = rnd.choice(PENDIENTES)
+                elif estado == 'parcial':
+                    st = rnd.choice(PENDIENTES) if k % 3 == 0 else rnd.choice('VVVGW')
+                elif estado == 'completo':
+                    st = rnd.choice('VVVVGWJ')
+                elif estado == 'letras':
+                    st = letras_ciclo[lc % len(letras_ciclo)]
+                    lc += 1
+                else:
+                    st = IMPRESO_DE[rnd.choice('VVVVVGWJvw')]
+                resultados.append((code, st))
+            letras = ''.join(s for _, s in resultados)
+            if all(s in IMPRESAS for s in letras):
+                ad['GLOBAL'] = 'H'
+            elif all(s in VALIDADAS + IMPRESAS for s in letras) and dias_atras >= 1 and sid % 2 == 0:
+                ad['GLOBAL'] = 'W'
+            else:
+                ad['GLOBAL'] = 'A'
+            for k, (code, st) in enumerate(resultados):
+                self.letras_usadas.add(st)
+                p = self.pruebas[code]
+                anormal = rnd.random() < 0.12
+                muestra = 'ORINA' if code == 'UROC' else ('HECES' if code == 'COPRO' else
+                                                           ('EXUDADO' if code == 'EXFAR' else ''))
+                valor = None
+                if st not in 'PD' or rnd.random() < 0.2:
+                    valor = self.valor(code, pac, anormal or (forzado in ('micro', 'micro2') and code == 'UROC'))
+                if valor is None and st in VALIDADAS + IMPRESAS:
+                    valor = '-' if code == 'PSA' else self.valor(code, pac, False) or '-'
+                com, binario, tipobin = None, None, None
+                if code == 'UROC' and valor == 'POSITIVO':
+                    binario, tipobin = (ANTIBIOGRAMA2, 'M') if forzado == 'micro2' else (ANTIBIOGRAMA, 'M')
+                    com = 'Se a\u00edsla ' + ('flora mixta' if forzado == 'micro2' else 'Escherichia coli') + \
+                          ' en recuento significativo.'
+                elif code == 'SEDIM' and valor is not None:
+                    binario, tipobin = PLANILLA, 'P'
+                elif code == 'INR' and pac.get('COMPAC') and valor:
+                    com = CRLF.join(['ANTICOAGULANTE=SIN4', 'DIAGNOSTICO=Fibrilaci\u00f3n auricular',
+                                     'RANGO-INR=2.0 - 3.0'])
+                elif code == 'K' and pi % 13 == 5:
+                    com = 'Muestra hemolizada'
+                elif anormal and valor and st not in PENDIENTES and rnd.random() < 0.3:
+                    com = 'Se recomienda repetir en 3 meses.'
+                hora = h0 + 2 + (k % 4)
+                avalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': muestra,
+                               'ORDEN': self.orden[code], 'STATUS': st, 'VALOR': valor, 'COMENTARIO': com,
+                               'BINARIO': binario, 'TIPOBIN': tipobin,
+                               'QVAL': -1 if (code == 'GLU' and pi % 10 == 9) else 1, 'MOD': None,
+                               'ALTA': dt(d, hora, (sid + k) % 60)})
+                if st in VALIDADAS + IMPRESAS:
+                    val = (VALIDADORES[0][0] if p[2][0] == '01' else
+                           VALIDADORES[1][0] if p[2][0] in ('02', '04') else VALIDADORES[2][0])
+                    fh_val = dt(d, min(hora + 3, 23), (sid * 3 + k) % 60)
+                    printed = st in IMPRESAS
+                    inf_d = d + datetime.timedelta(days=1)
+                    bvalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': muestra,
+                                   'QMOD': rnd.choice(TECNICOS), 'FHMOD': dt(d, hora, (sid + k) % 60),
+                                   'QVAL': val, 'FHVAL': fh_val,
+                                   'QINF': '%.9d' % (1 + sid % 5) if printed else None,
+                                   'FHINF': dt(min(inf_d, self.hoy), 9, (sid + k) % 60) if printed else None})
+                elif valor is not None:
+                    bvalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': muestra,
+                                   'QMOD': rnd.choice(TECNICOS), 'FHMOD': dt(d, hora, (sid + k) % 60)})
+            mct.append({'SID': sid, 'FECHA': fecha, 'TUBO': 'SST' if any(self.pruebas[c][3] == 'SUERO'
+                                                                          for c in codes) else 'EDTA',
+                        'CUANDO': dt(d, h0, 5), 'RECIBIDO': dt(d, h0 + 1, 10)})
+            if 'ORINA1' in peticion or 'UROC' in peticion:
+                mct.append({'SID': sid, 'FECHA': fecha, 'TUBO': 'ORI', 'CUANDO': dt(d, h0, 6),
+                            'RECIBIDO': dt(d, h0 + 1, 12)})
+            if forzado == 'completo' and not adval:
+                adval.append({'SID': sid, 'FECHA': fecha, 'QUIEN': 'DRNUNEZ',
+                              'COMENTARIO': 'Revisado: sin incidencias.', 'ALTA': dt(d, 18, 0)})
+            if forzado == 'documento':
+                docs.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': codes[0],
+                             'DATOS': 'B64' + base64.b64encode(pdf_minimo(
+                                 'Documento adjunto al an\u00e1lisis %d' % sid)).decode('ascii'),
+                             'ALTA': dt(d, 19, 0)})
+                docs.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': '-', 'DATOS': None, 'ALTA': dt(d, 19, 0)})
+        out.inserts('ADATOS', adatos)
+        out.inserts('AVALOR', avalor)
+        out.inserts('BVALOR', bvalor)
+        out.inserts('ADATOSVAL', adval)
+        out.inserts('MCT', mct)
+        out.inserts('DOCUMENTOS', docs)
+        self.adatos = adatos
+        return adatos, avalor
+
+    # -- identity-number access, mailbox, request forms -----------------------
+    def accesos(self, out, pacs):
+        hoy = self.hoy
+        dni_pacs = [p for p in pacs if not p['PID'].isdigit()]
+        visto = next(a for a in self.adatos if a['PID'] == dni_pacs[0]['PID'])
+        out.inserts('WEBDNIACCESO', [
+            {'DNI': dni_pacs[0]['PID'], 'PWD': 'DEMO1234', 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
+             'CONFIRMANTE': None, 'ALTA': dt(hoy - datetime.timedelta(days=30), 17, 20), 'PUBLICIDAD': 'X'},
+            {'DNI': dni_pacs[1]['PID'], 'PWD': 'OTRA5678', 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
+             'CONFIRMANTE': '%s:GHA5C3D2' % (fecha_int(hoy) * 1000000 + 93000),
+             'ALTA': dt(hoy, 9, 30), 'PUBLICIDAD': None}])
+        out.inserts('WEBDNIACCESOB', [
+            {'DNI': '44556677K', 'PWD': None, 'EMAIL': None, 'INTENTOS': None, 'CONFIRMANTE': None,
+             'ALTA': dt(hoy - datetime.timedelta(days=10), 12), 'NUMERO': 'EXT9911', 'HOST': ''}])
+        out.inserts('WEBDNILOG', [
+            {'DNI': dni_pacs[0]['PID'], 'ALTA': dt(hoy - datetime.timedelta(days=29), 18, 2), 'TIPO': 'Entrada'},
+            {'DNI': dni_pacs[0]['PID'], 'ALTA': dt(hoy - datetime.timedelta(days=29), 18, 3),
+             'TIPO': 'Visualiza informe', 'SID': visto['SID'], 'FECHA': visto['FECHA']}])
+        buzon = []
+        for k in range(6):
+            p = pacs[10 + k]
+            d = hoy - datetime.timedelta(days=k * 2)
+            buzon.append({'LOCALIZADOR': 'W%d' % (5001 + k), 'LOC': '*%d' % (5001 + k), 'FECHA': fecha_int(d),
+                          'PID': p['PID'], 'APE1': p['APE1'], 'APE2': p['APE2'], 'NOMBRE': p['NOMBRE'],
+                          'SELECTOR': p['SELECTOR'],
+                          'PRUEBAS': '\\'.join('+' + x for x in PETICIONES[k]) + '\\',
+                          'DEMO0': 'PRIV' if k < 4 else 'C01', 'DEMO1': 'M01' if k < 4 else 'M06', 'DEMO3': 'N',
+                          'DEMOS': '1=' + (MEDICOS[0][1] if k < 4 else MEDICOS[5][1]), 'GLOBAL': 'A',
+                          'ALTA': dt(d, 10, k)})
+        out.inserts('BUZON', buzon)
+        out.inserts('SCANDEF', formularios())
+        out.inserts('PDFCINSERT', [{'ID': '1001', 'PDF': 'B64' + base64.b64encode(
+            pdf_minimo('Solicitud 1001')).decode('ascii'), 'ALTA': dt(hoy, 8)}])
+
+    # -- benchmark volume ------------------------------------------------------
+    def volumen(self, out, n, m):
+        numericas = [p[0] for p in PRUEBAS if not isinstance(p[7], list)]
+        if m > len(numericas):
+            raise SystemExit('gendemo: como mucho %d resultados por an\u00e1lisis' % len(numericas))
+        rnd = random.Random(7)
+        npac = max(100, n // 20)
+        pcols = ['PID', 'XPID', 'APE1', 'APE2', 'NOMBRE', 'SELECTOR', 'FNAC', 'SEXO', 'PWD', 'QUIEN',
+                 'EXTRA4', 'ALTA', 'BAJA']
+        pacs = []
+        for i in range(npac):
+            sexo = 'HM'[i % 2]
+            nombre = rnd.choice(NOMBRES_M if sexo == 'M' else NOMBRES_H)
+            a1, a2 = rnd.choice(APELLIDOS), rnd.choice(APELLIDOS)
+            pid = str(5000000 + i)
+            pacs.append((pid, None, a1, a2, nombre, selector_nombre('%s %s %s' % (a1, a2, nombre)),
+                         19300101 + rnd.randint(0, 80) * 10000 + rnd.randint(0, 11) * 100 + rnd.randint(0, 27),
+                         sexo, 'P' + pid, 'VOL', None, dt(self.hoy - datetime.timedelta(days=800)), LIVE))
+        out.copia('PACIENTE', pcols, pacs)
+        acols = ['SID', 'FECHA', 'PID', 'DEMO0', 'DEMO1', 'DEMO2', 'DEMO3', 'DEMO4', 'DEMOS', 'PRUEBAS',
+                 'GLOBAL', 'BLOQUEADO', 'QUIEN', 'ALTA', 'BAJA']
+        rcols = ['SID', 'FECHA', 'PRUEBA', 'MUESTRA', 'ORDEN', 'STATUS', 'VALOR', 'QVAL', 'ALTA', 'BAJA']
+        dias = 730
+        propias = min(5000, n // 2)
+        analisis = []
+        por_dia = {}
+        for i in range(n):
+            d = self.hoy - datetime.timedelta(days=rnd.randint(0, dias))
+            fecha = fecha_int(d)
+            por_dia[fecha] = por_dia.get(fecha, 0) + 1
+            sid = 100000 + por_dia[fecha]
+            med = MEDICOS[0] if i < propias else MEDICOS[1 + i % (len(MEDICOS) - 1)]
+            analisis.append((sid, fecha, pacs[rnd.randrange(npac)][0], med[2], med[0], d))
+        pruebas_txt = '\\'.join('+' + c for c in numericas[:m]) + '\\'
+
+        def filas_a():
+            for sid, fecha, pid, centro, med, d in analisis:
+                yield (sid, fecha, pid, centro, med, 'CEX', 'N', 'V%d' % (sid * 100000000 + fecha % 100000000),
+                       '1=Volumen', pruebas_txt, 'H' if fecha < fecha_int(self.hoy) - 7 else 'A', '0', 'VOL',
+                       dt(d, 9, sid % 60), LIVE)
+
+        def filas_r():
+            hoy7 = fecha_int(self.hoy) - 7
+            for sid, fecha, pid, centro, med, d in analisis:
+                alta = dt(d, 11, sid % 60)
+                for k in range(m):
+                    code = numericas[k]
+                    lo, hi = self.pruebas[code][7]
+                    st = 'I' if fecha < hoy7 else ('V' if k % 4 else 'P')
+                    yield (sid, fecha, code, '', self.orden[code], st, '%.2f' % rnd.uniform(lo, hi * 1.1), 1,
+                           alta, LIVE)
+        out.copia('ADATOS', acols, filas_a())
+        out.copia('AVALOR', rcols, filas_r())
+
+
+def formularios():
+    """Two request forms laid out like the scanned paper forms."""
+    def linea(*campos):
+        return '|'.join(str(c) for c in campos)
+    rutina = [
+        linea('B', 'RUTINA', 1500, 2300, 60, 200),
+        linea('C', 'TITULO', 100, 1400, 60, 140, '', 20, 'Solicitud de an\u00e1lisis cl\u00ednicos', '', '', '',
+              '', '', '', '', '', '', 1),
+        linea('T', 'PID', 100, 600, 220, 300, 2, 'N\u00ba Historia', 12, 12),
+        linea('T', 'APE1', 100, 800, 320, 400, 2, 'Primer apellido', 12, 30),
+        linea('T', 'APE2', 850, 1550, 320, 400, 2, 'Segundo apellido', 12, 30),
+        linea('T', 'NOMBRE', 1600, 2300, 320, 400, 2, 'Nombre', 12, 25),
+        linea('T', 'FNAC', 100, 600, 420, 500, 2, 'Fecha de nacimiento', 12, 10),
+        linea('C', 'SEXO', 700, 1200, 420, 500, '', 12, 'Sexo'),
+        linea('T', 'DEMO1', 100, 1100, 520, 600, 2, 'M\u00e9dico', 12, 0, ','.join(m[0] for m in MEDICOS)),
+        linea('T', 'DEMO3', 1200, 1700, 520, 600, 2, 'Urgencia', 12, 0, '*'),
+        linea('C', 'HEMATO', 100, 1100, 640, 700, '', 14, 'HEMATOLOG\u00cdA', '', '', '', '', '', '', '', '', '',
+              1, '', 2, '$E0E0E0'),
+        linea('M', 'HEMOGRAMA', 100, 160, 720, 780, '', 'Hemograma completo', 12, 1),
+        linea('M', 'VSG', 100, 160, 800, 860, '', 'VSG', 12),
+        linea('M', 'COAG', 100, 160, 880, 940, '', 'Coagulaci\u00f3n', 12),
+        linea('C', 'BIOQ', 1200, 2300, 640, 700, '', 14, 'BIOQU\u00cdMICA', '', '', '', '', '', '', '', '', '',
+              1, '', 2, '$E0E0E0'),
+        linea('M', 'GLU', 1200, 1260, 720, 780, '', 'Glucosa', 12),
+        linea('M', 'BIOBAS', 1200, 1260, 800, 860, '', 'Bioqu\u00edmica b\u00e1sica', 12),
+        linea('M', 'PLIP', 1200, 1260, 880, 940, '', 'Perfil lip\u00eddico', 12),
+        linea('M', 'PHEP', 1200, 1260, 960, 1020, '', 'Perfil hep\u00e1tico', 12),
+        linea('M', 'PTIR', 1200, 1260, 1040, 1100, '', 'Perfil tiroideo', 12),
+        linea('C', 'ADICIONAL1', 100, 1100, 1160, 1220, '', 12, 'Otras pruebas'),
+        linea('C', 'ADICIONAL2', 100, 2300, 1240, 1400, '', 12),
+        linea('T', 'OBSERVA', 100, 2300, 1440, 1560, 0, 'Observaciones', 12, 80),
+    ]
+    volante = [
+        linea('B', 'VOLANTE', 1500, 2300, 60, 200),
+        linea('C', 'TITULO', 100, 1400, 60, 140, '', 20, 'Volante de derivaci\u00f3n', '', '', '', '', '', '', '',
+              '', '', 1),
+        linea('T', 'PID', 100, 600, 220, 300, 2, 'N\u00ba Historia', 12, 12),
+        linea('T', 'DEMO2', 100, 1100, 320, 400, 2, 'Servicio', 12, 0, '*'),
+        linea('M', 'UROC', 100, 160, 440, 500, '', 'Urocultivo', 12),
+        linea('M', 'ORINA1', 100, 160, 520, 580, '', 'Sistem\u00e1tico de orina', 12),
+    ]
+    orina = [linea('B', 'ORINA', 1500, 2300, 60, 200),
+             linea('M', 'ORINA1', 100, 160, 220, 280, '', 'Sistem\u00e1tico de orina', 12, 1),
+             linea('M', 'UROC', 100, 160, 300, 360, '', 'Urocultivo', 12)]
+    return [{'CODIGO': 'RUTINA', 'DESCRIPCION': 'Petici\u00f3n de rutina', 'DEFINICION': CRLF.join(rutina)},
+            {'CODIGO': 'VOLANTE', 'DESCRIPCION': 'Volante de derivaci\u00f3n', 'DEFINICION': CRLF.join(volante)},
+            {'CODIGO': 'ORINA', 'DESCRIPCION': 'Petici\u00f3n de orina', 'DEFINICION': CRLF.join(orina)}]
+
+
+def pdf_minimo(texto):
+    """A one-page PDF with one line of text, for the stored-document rows."""
+    t = texto.encode('cp1252').replace(b'\\', b'\\\\').replace(b'(', b'\\(').replace(b')', b'\\)')
+    stream = b'BT /F1 14 Tf 72 770 Td (' + t + b') Tj ET'
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>',
+            b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> '
+            b'/Contents 5 0 R >>',
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>',
+            b'<< /Length %d >>\nstream\n' % len(stream) + stream + b'\nendstream']
+    pdf = b'%PDF-1.4\n'
+    offs = []
+    for i, o in enumerate(objs, start=1):
+        offs.append(len(pdf))
+        pdf += b'%d 0 obj\n' % i + o + b'\nendobj\n'
+    xref = len(pdf)
+    pdf += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objs) + 1)
+    for o in offs:
+        pdf += b'%010d 00000 n \n' % o
+    pdf += b'trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n' % (len(objs) + 1, xref)
+    return pdf
+
+
+def escribe_logins(carpeta, demo):
+    """LOGINS.txt for people, claves.txt (CODE PASSWORD lines) for the site creation."""
+    with open(os.path.join(carpeta, 'claves.txt'), 'w', encoding='ascii', newline='\n') as f:
+        f.write('# Claves web de la demo: una linea CODIGO CLAVE por usuario o grupo.\n'
+                '# Al crear el sitio: varuvaro-admin clave CODIGO CLAVE (la base trae SINCLAVE).\n')
+        for code, pwd in list(CLAVES_USUARIOS.items()) + list(CLAVES_GRUPOS.items()):
+            f.write('%s %s\n' % (code, pwd))
+    pac = [p for p in demo.pacs if p['PID'].isdigit()][:3]
+    dni = [p for p in demo.pacs if not p['PID'].isdigit()]
+    uno = next(a for a in demo.adatos if a['PID'] == pac[0]['PID'] and a.get('BAJA') is None)
+    lin = ['Accesos de la demo de VaruvAro',
+           '==============================',
+           '',
+           'Las claves web se guardan como clave derivada (CLAVE de WEBUSR y WEBGRUPOS).',
+           'La base de demo sale con el marcador SINCLAVE, que no coincide con ninguna clave:',
+           'PASO PENDIENTE al crear el sitio -> varuvaro-admin clave CODIGO CLAVE',
+           'para cada linea de claves.txt.',
+           '',
+           'Usuarios web (Usuario / Clave / Grupo / que ve):',
+           '  ADMIN      demo-admin     LAB        administrador: todo, usuarios y grupos',
+           '  DRAPENA    pena2024       CONSULTA1  Dra. Pena: sus analisis (DEMO1=M01), peticiones',
+           '  DRIBANEZ   ibanez2024     CONSULTA2  Dr. Ibanez: DEMO1=M02, solo analisis completos',
+           '  DRLOPEZ    lopez2024      HOSP       Hospital (DEMO0=HOSP), monitor, peticiones, filtros',
+           '  DRASANZ    sanz2024       HOSP       como DRLOPEZ; lleva 2 intentos fallidos',
+           '  C01USR     centro2024     C01        Centro de Extraccion Norte (DEMO0=C01), envios por lotes',
+           '  C02USR     clinica2024    C02        Clinica San Rafael; grupo SOLOIMPRESOS',
+           '  DRMARTIN   martin2024     HOSP       desactivado (INTENTOS 1000): acceso rechazado',
+           '',
+           'Entrada como grupo (codigo del grupo y su clave):',
+           '  C01        centro-norte   centro de extraccion (envios por lotes a centros)',
+           '  HOSP       hospital2024',
+           '  (LAB, CONSULTA1, CONSULTA2, C02 y LDAP quedan sin clave: no admiten entrada de grupo)',
+           '',
+           'Pacientes por numero de historia (ACCION=PACIENTE, PID y PWD):']
+    for p in pac:
+        lin.append('  PID %-10s PWD %s' % (p['PID'], p['PWD']))
+    lin += ['',
+            'Paciente por un analisis (ACCION=UNO, USR=historia, PWD=numero de analisis):',
+            '  USR %s PWD %d' % (uno['PID'], uno['SID']),
+            '',
+            'Pacientes por DNI (ACCESOWEB, USR=DNI, PWD):',
+            '  %s  DEMO1234   registrado y confirmado (clave guardada en claro, forma antigua)' % dni[0]['PID'],
+            '  %s  (registro pendiente de confirmar)' % dni[1]['PID'],
+            '  Registro nuevo (REGISTROWEB): DNI %s con el codigo de acceso %s' % (dni[2]['PID'], dni[2]['PWD']),
+            '  Paciente de centro externo: DNI 44556677K, codigo EXT9911',
+            '']
+    with open(os.path.join(carpeta, 'LOGINS.txt'), 'w', encoding='ascii', newline='\n') as f:
+        f.write('\n'.join(lin))
+
+
+def main():
+    ap = argparse.ArgumentParser(description='Datos de demostraci\u00f3n de VaruvAro (SQL en Windows-1252)')
+    ap.add_argument('--db', choices=['sqlite', 'postgresql'], required=True)
+    ap.add_argument('--hoy', help='fecha de hoy yyyymmdd (por defecto, la del sistema)')
+    ap.add_argument('--semilla', type=int, default=20240315)
+    ap.add_argument('--volumen', nargs=2, type=int, metavar=('N', 'M'),
+                    help='N an\u00e1lisis m\u00e1s con M resultados cada uno')
+    ap.add_argument('--logins', metavar='DIR', help='escribe LOGINS.txt y claves.txt en DIR')
+    ap.add_argument('--salida', help='fichero de salida (por defecto, la salida est\u00e1ndar)')
+    a = ap.parse_args()
+    hoy = datetime.date.today()
+    if a.hoy:
+        hoy = datetime.datetime.strptime(a.hoy, '%Y%m%d').date()
+    f = open(a.salida, 'wb') if a.salida else sys.stdout.buffer
+    out = Salida(a.db, f)
+    demo = Demo(hoy, a.semilla)
+    out.start()
+    demo.catalogo(out)
+    demo.configuracion(out)
+    demo.web(out)
+    pacs = demo.pacientes(out)
+    demo.analisis(out, pacs)
+    demo.accesos(out, pacs)
+    faltan = set(VALIDADAS + IMPRESAS + PENDIENTES) - demo.letras_usadas
+    if faltan:
+        raise SystemExit('gendemo: faltan letras de estado: ' + ''.join(sorted(faltan)))
+    if a.volumen:
+        demo.volumen(out, a.volumen[0], a.volumen[1])
+    if a.logins:
+        escribe_logins(a.logins, demo)
+    out.end()
+    f.flush()
+
+
+if __name__ == '__main__':
+    main()

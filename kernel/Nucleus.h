@@ -1,0 +1,191 @@
+// Tnucleus, the laboratory data kernel: the one road to the laboratory
+// database. It owns the connection and its credentials, the settings of
+// nucleus.ini with the SQL dialect every page uses (live-row BAJA literal,
+// row-limit clause, SQL date format, database type), and the analysis being
+// shown or printed: patient, analysis and results.
+//
+// Exactly one kernel exists per process; the session module creates it at
+// start-up and every component reaches it through DameNucleo().
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/NucleusIni.h"
+#include "kernel/Registros.h"
+#include "platform/Odbc.h"
+
+namespace vv {
+
+class Tnucleus {
+ public:
+  // Runs the whole start-up against the installation in `dirPrograma`:
+  // settings, credentials, connection, the `inicial` command and the general
+  // row. Start-up failures are logged and leave Conectado() false; the only
+  // error raised is a second kernel in the same process.
+  explicit Tnucleus(const std::string& dirPrograma);
+  ~Tnucleus();
+  Tnucleus(const Tnucleus&) = delete;
+  Tnucleus& operator=(const Tnucleus&) = delete;
+
+  // ---- Settings and SQL dialect ----
+  const AjustesNucleo& Ajustes() const { return ajustes_; }
+  const std::string& DirPrograma() const { return dirPrograma_; }
+  // Literal that BAJA of a live row equals, as configured (T3000).
+  const std::string& T3000() const { return ajustes_.T3000; }
+  // The row-limit clause for n rows (SQLTOP with its integer placeholder
+  // filled), to put right after SELECT; empty when the dialect has none, and
+  // then the caller limits the rows by other means (Query's maxRows).
+  std::string SqlTop(long n) const;
+  bool EsInformix() const { return ajustes_.Tipo == "INFORMIX"; }
+  bool EsOracle() const { return ajustes_.Tipo == "ORACLE"; }
+  // A date-time written with the configured SQL date pattern (formato).
+  std::string FechaSQL(double t) const;
+  // ",MOD='1'" when the database records modified results (version 2).
+  const std::string& MarcaModificacion() const { return marcaModificacion_; }
+
+  // ---- Connection ----
+  bool Conectado() const { return conectado_; }
+  // The open connection; raises "No hay conexión con la base de datos"
+  // when start-up could not open it.
+  db::Connection& Conexion();
+  void CierraConexion();
+  // Reads Tarvo.cft again (user AUTO and the configured default password
+  // when it gives none) and opens the connection with it. Raises when the
+  // database cannot be reached; used to recover a dropped connection.
+  void Reconecta();
+
+  // ---- General row (LOCAL SISTEMA/GENERAL), read once at start-up ----
+  const std::string& DobleVal() const { return dobleVal_; }
+  long FechaVal() const { return fechaVal_; }
+  bool ExternoFijo() const { return externoFijo_; }
+
+  // ---- The loaded analysis ----
+  TPaciente Paciente;
+  Tadatos Analisis;
+  std::vector<tResultado> Resultados;
+  int IndiceActual = 0;
+  bool Bloqueado = false;
+  std::string Idioma;
+  // Laboratory identity read by the report engine; only the name is known.
+  std::string LABORATORIO, CIF, DIRECCION, TELEFONOS, FAX, MAIL;
+
+  // Report variables that the translation script and the report delivery
+  // share through the kernel.
+  std::string FIRMA, FONDO, PFX, PFXPASSWORD, DESTINO;
+  std::string Contexto;  // calling context of the script, "W" for the portal
+  std::string MDATOS, NOMBREFICHERO, SUMA, SUTIPO, INCLUYE, QUITAR;
+  std::array<std::string, 34> Variables;
+  std::string Borrador;  // scratch text for computed script answers
+
+  // Loads analysis (Sid, Fecha), its patient, the age and the results with
+  // their audit dates. True when the analysis and its patient rows exist; the
+  // results are loaded whenever the analysis exists. A database error raises
+  // and leaves no analysis loaded.
+  bool LeeAnalisis(const std::string& sid, const std::string& fecha);
+  // Makes the index-th result (1-based) current; false and no current result
+  // when out of range.
+  bool SeleccionaResultado(int indice);
+  tResultado* ResultadoActual() { return actual_; }
+  // Index of the last result with test and sample of "TEST@SAMPLE"; -1 if none.
+  int BuscaResultado(const std::string& codigo);
+  // Index of the last result of the test before "@"; -1 if none.
+  int BuscaPrueba(const std::string& codigo);
+  // Index of the last pending result (D F P R d f r) whose "," + test + "@"
+  // occurs in the list; -1 if none.
+  int PendienteEnLista(const std::string& lista);
+  // 0 while any result is pending, else the latest validation time, or now
+  // when no result carries one.
+  double FechaInforme() const;
+  // Answers the condition language of report destinations and batch sends
+  // against the loaded analysis.
+  bool CondicionAnalisis(const std::string& condicion) const;
+  // A named patient or analysis datum ("ape1", "demo3", "edad" ...); the text
+  // made of the single character 0 when the name is unknown.
+  std::string DatoAnalisis(const std::string& nombre) const;
+
+  // ---- Query helpers ----
+  // Callers put values in as bound parameters ("?" in the text); only
+  // configured SQL fragments go into the text itself.
+  db::Query Consulta(std::string_view sql, const db::Params& params = {}, long maxRows = 0);
+  long EjecutaSQL(std::string_view sql, const db::Params& params = {});
+  // Rows as lines: live-only adds the BAJA condition and joins each row's
+  // columns with "|"; otherwise one NAME=VALUE line per column. Failures are
+  // caught (and logged when asked); the lines read so far stay.
+  std::vector<std::string> ConsultaLista(const std::string& sql, bool soloVivos, bool anotaErrores,
+                                         const db::Params& params = {});
+  // One line per row: every column followed by the separator; empty lines skipped.
+  std::vector<std::string> FilasConsulta(std::string_view sql, char separador,
+                                         const db::Params& params = {});
+  // First row's columns joined by "|"; empty when there is no row.
+  std::string PrimeraFila(std::string_view sql, const db::Params& params = {});
+  // As PrimeraFila, but a later column named ALTA is written with FechaSQL.
+  std::string PrimeraFilaFechas(std::string_view sql, const db::Params& params = {});
+  // The first row's non-empty columns as NAME=VALUE lines.
+  std::vector<std::string> PrimeraFilaCampos(std::string_view sql, const db::Params& params = {});
+  // First column of every row, each followed by ",".
+  std::string ListaColumna(std::string_view sql, const db::Params& params = {});
+  // First column of the first row; a leading "#" of the text is dropped.
+  std::string ValorConsulta(std::string_view sql, const db::Params& params = {});
+  // First column of the first row as the bytes it holds.
+  std::string LeeBlob(std::string_view sql, const db::Params& params = {});
+  // One LOPD2 audit row for the loaded analysis; failures are ignored.
+  void AnotaConsulta(const std::string& quien, const std::string& modulo);
+
+  // Next numbered temporary file name of the temporary directory, unique
+  // among all processes that share the database.
+  std::string FicheroTemporal();
+  // Expected delivery date text of the loaded analysis; empty when it is not
+  // in the future or unknown.
+  std::string FechaEntrega();
+
+ private:
+  void LeeAjustes();
+  void LeeCredenciales();
+  void Abre();
+  void LeeFilaGeneral();
+  void Vacia();
+  bool LeeAdatos(long long sid, long long fecha);
+  bool LeePaciente(const std::string& pid);
+  void LeeResultados(long long sid, long long fecha);
+  void LeeAuditoria(long long sid, long long fecha);
+  void CalculaEdad();
+
+  std::string dirPrograma_;
+  AjustesNucleo ajustes_;
+  std::string marcaModificacion_;
+  std::string usuario_, clave_;  // database credentials
+  std::unique_ptr<db::Connection> conexion_;
+  bool conectado_ = false;
+  std::string dobleVal_;
+  long fechaVal_ = 0;
+  bool externoFijo_ = false;
+  tResultado* actual_ = nullptr;
+};
+
+// The process's kernel; raises when none has been created.
+Tnucleus& DameNucleo();
+
+// Date-time of a value read from a date-time column: "yyyy-mm-dd[ hh:nn:ss]"
+// as drivers write timestamps, a day count, or a text in the SQL date
+// pattern `formato`; 0 when empty or not a date.
+double LeeFechaHoraSQL(std::string_view texto, std::string_view formato);
+
+// The integer date n working days after (or, for negative n, before) the
+// integer date `fecha`: days whose weekday name ("dddd") or day of the year
+// ("d/mmm") is a line of `festivos` do not count. 0 when no such day can be
+// reached (every day a holiday).
+int SumaDiasLaborables(int fecha, long n, const std::string& festivos);
+
+// Each byte as two upper-case hexadecimal digits, lines of 80 digits
+// separated by CR LF.
+std::string TextoHex(std::string_view texto);
+
+// True when the text compares greater than a single blank: the system's
+// test for "set" values.
+bool MayorQueBlanco(std::string_view texto);
+
+}  // namespace vv

@@ -1,0 +1,233 @@
+// The kernel's query helpers: every page runs its SQL through these, on the
+// kernel's one connection, and gets rows back as texts.
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "kernel/Fechas.h"
+#include "kernel/Formato.h"
+#include "kernel/ListaValores.h"
+#include "kernel/Nucleus.h"
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "web/Log.h"
+
+namespace vv {
+
+namespace {
+
+// Lists built from queries stop here: a page never needs more, and a
+// runaway query must not exhaust the request.
+constexpr size_t kMaxFilas = 100000;
+
+void CompruebaFilas(size_t n) {
+  if (n > kMaxFilas) throw Error("La consulta devuelve demasiadas filas");
+}
+
+}  // namespace
+
+db::Query Tnucleus::Consulta(std::string_view sql, const db::Params& params, long maxRows) {
+  return db::Query(Conexion(), sql, params, maxRows);
+}
+
+long Tnucleus::EjecutaSQL(std::string_view sql, const db::Params& params) {
+  return Conexion().Execute(sql, params);
+}
+
+std::vector<std::string> Tnucleus::ConsultaLista(const std::string& sql, bool soloVivos, bool anotaErrores,
+                                                 const db::Params& params) {
+  std::string texto = sql;
+  if (soloVivos) {
+    size_t p = texto.find(" order ");
+    if (p != std::string::npos) texto.insert(p, " and baja=" + T3000());
+    else texto += "\nand baja=" + T3000();
+  }
+  std::vector<std::string> lineas;
+  try {
+    db::Query q(Conexion(), texto, params);
+    while (q.Next()) {
+      CompruebaFilas(lineas.size());
+      if (soloVivos) {
+        std::string linea;
+        for (int c = 0; c < q.ColumnCount(); ++c) linea += q.Get(c) + "|";
+        if (!linea.empty()) lineas.push_back(std::move(linea));
+      } else {
+        for (int c = 0; c < q.ColumnCount(); ++c) lineas.push_back(q.ColumnNames()[c] + "=" + q.Get(c));
+      }
+    }
+  } catch (const std::exception& e) {
+    if (anotaErrores) Escribe(std::string(e.what()) + "\r\n" + texto);
+  }
+  return lineas;
+}
+
+std::vector<std::string> Tnucleus::FilasConsulta(std::string_view sql, char separador, const db::Params& params) {
+  std::vector<std::string> lineas;
+  db::Query q(Conexion(), sql, params);
+  while (q.Next()) {
+    CompruebaFilas(lineas.size());
+    std::string linea;
+    for (int c = 0; c < q.ColumnCount(); ++c) linea += q.Get(c) + separador;
+    if (!linea.empty()) lineas.push_back(std::move(linea));
+  }
+  return lineas;
+}
+
+std::string Tnucleus::PrimeraFila(std::string_view sql, const db::Params& params) {
+  db::Query q(Conexion(), sql, params, 1);
+  std::string out;
+  if (!q.Next()) return out;
+  for (int c = 0; c < q.ColumnCount(); ++c) out += (c ? "|" : "") + q.Get(c);
+  return out;
+}
+
+std::string Tnucleus::PrimeraFilaFechas(std::string_view sql, const db::Params& params) {
+  db::Query q(Conexion(), sql, params, 1);
+  std::string out;
+  if (!q.Next()) return out;
+  for (int c = 0; c < q.ColumnCount(); ++c) {
+    if (c == 0) {
+      out = q.Get(0);
+      continue;
+    }
+    out += "|";
+    if (Upper(q.ColumnNames()[c]) == "ALTA") out += FechaSQL(LeeFechaHoraSQL(q.Get(c), ajustes_.formato));
+    else out += q.Get(c);
+  }
+  return out;
+}
+
+std::vector<std::string> Tnucleus::PrimeraFilaCampos(std::string_view sql, const db::Params& params) {
+  db::Query q(Conexion(), sql, params, 1);
+  std::vector<std::string> lineas;
+  if (!q.Next()) return lineas;
+  for (int c = 0; c < q.ColumnCount(); ++c)
+    if (!q.Get(c).empty()) lineas.push_back(q.ColumnNames()[c] + "=" + q.Get(c));
+  return lineas;
+}
+
+std::string Tnucleus::ListaColumna(std::string_view sql, const db::Params& params) {
+  db::Query q(Conexion(), sql, params);
+  std::string out;
+  for (size_t n = 0; q.Next(); ++n) {
+    CompruebaFilas(n);
+    out += q.Get(0) + ",";
+  }
+  return out;
+}
+
+std::string Tnucleus::ValorConsulta(std::string_view sql, const db::Params& params) {
+  if (!sql.empty() && sql[0] == '#') sql.remove_prefix(1);
+  db::Query q(Conexion(), sql, params, 1);
+  return q.Next() && q.ColumnCount() > 0 ? q.Get(0) : std::string();
+}
+
+std::string Tnucleus::LeeBlob(std::string_view sql, const db::Params& params) {
+  return ValorConsulta(sql, params);
+}
+
+// The audit trail of personal data: who saw which analysis, from which
+// module. The portal's audit must not stop a report, so failures only log.
+void Tnucleus::AnotaConsulta(const std::string& quien, const std::string& modulo) {
+  std::string identidad = Paciente.Pid.size() > 10 ? Analisis.Sid : Paciente.Pid;
+  if (MayorQueBlanco(quien)) identidad = quien;
+  auto sid = ParseInt(Analisis.Sid);
+  auto fecha = ParseInt(Analisis.Fecha);
+  if (!sid || !fecha) return;
+  try {
+    // CUANDO is written by the program itself, in the dialect's date form.
+    Conexion().Execute("INSERT INTO LOPD2 (CUANDO,QUIEN,FECHA,SID,MODULO)  VALUES ('" + FechaSQL(Ahora()) +
+                           "',?," + IntToStr(*fecha) + "," + IntToStr(*sid) + ",?)",
+                       {identidad, modulo});
+  } catch (const std::exception& e) {
+    Escribe(std::string("AnotaConsulta: ") + e.what());
+  }
+}
+
+// The running number of temporary files is kept in CONSTS SISTEMA/TEMPORAL
+// and shared by every process of every machine that uses the database, so it
+// is taken with one statement that increments and returns it: two processes
+// can never read the same value. Past 100000000 it starts again at 1.
+std::string Tnucleus::FicheroTemporal() {
+  static const char* kSiguiente =
+      "UPDATE CONSTS SET VALORN=CASE WHEN COALESCE(VALORN,0)>100000000 THEN 1 ELSE COALESCE(VALORN,0)+1 END "
+      "WHERE BLOQUE='SISTEMA' AND ITEMS='TEMPORAL' RETURNING VALORN";
+  auto siguiente = [&]() -> std::optional<long long> {
+    db::Query q(Conexion(), kSiguiente);
+    std::optional<long long> n;
+    while (q.Next())
+      if (!n) n = static_cast<long long>(std::llround(ParseDouble(Trim(q.Get(0))).value_or(0)));
+    return n;
+  };
+  auto n = siguiente();
+  if (!n) {
+    try {
+      Conexion().Execute(
+          "INSERT INTO CONSTS (BLOQUE,ITEMS,DESCRIPCION,VALORT,VALORN,LIBRE) SELECT "
+          "'SISTEMA','TEMPORAL','Fichero Temporal','',0,null WHERE NOT EXISTS "
+          "(SELECT 1 FROM CONSTS WHERE BLOQUE='SISTEMA' AND ITEMS='TEMPORAL')");
+    } catch (const std::exception& e) {
+      Escribe(std::string("FicheroTemporal: ") + e.what());  // another process made the row first
+    }
+    n = siguiente();
+    if (!n) throw Error("No se puede numerar el fichero temporal");
+  }
+  char nombre[32];
+  std::snprintf(nombre, sizeof nombre, "%.8lld.tmp", *n);
+  // The temporary directory of this installation (TMP beside the program),
+  // which tests and tools give explicitly.
+  std::string dir = dirPrograma_ + "TMP/";
+  if (!MakeDir(dir)) throw Error("No se puede crear el directorio temporal " + dir);
+  return dir + nombre;
+}
+
+std::string Tnucleus::FechaEntrega() {
+  if (Resultados.empty()) return {};
+  std::set<std::string> codigos;
+  for (const auto& r : Resultados) codigos.insert(r.Prueba);
+  std::string lista;
+  db::Params params;
+  for (const auto& c : codigos) {
+    lista += lista.empty() ? "(?" : ",?";
+    params.push_back(c);
+  }
+  lista += ")";
+  std::string maximo;
+  {
+    db::Query q(Conexion(), "SELECT MAX(RESPUESTA) FROM PRUEBAS\nWHERE BAJA=" + T3000() + "\nAND CODIGO IN " + lista,
+                params, 1);
+    if (q.Next()) maximo = Trim(q.Get(0));
+  }
+  double dias = ParseDouble(maximo).value_or(0);
+  if (!(dias >= 1) || dias > 3660) return {};
+  std::string festivos =
+      PrimeraFila("select libre from consts where BLOQUE='SISTEMA' AND ITEMS='FESTIVOS'");
+  int e = SumaDiasLaborables(static_cast<int>(IntDef(Trim(Analisis.Fecha), 0)), static_cast<long>(dias), festivos);
+  if (e > 0 && FechaAEntero(Ahora()) < e) return TextoFecha(e);
+  return {};
+}
+
+int SumaDiasLaborables(int fecha, long n, const std::string& festivos) {
+  std::set<std::string> dias;
+  for (const auto& linea : ListaValores(festivos).Lineas()) {
+    std::string d = Upper(Trim(linea));
+    if (!d.empty()) dias.insert(d);
+  }
+  double t = EnteroAFecha(fecha);
+  if (t == 0) return 0;
+  t += 0.5;
+  // Even a calendar with six free weekdays and every feast day reaches its
+  // date within this many steps; only one where no day counts never does.
+  long pasos = 0, limite = 8 * std::labs(n) + 800;
+  while (n != 0) {
+    if (++pasos > limite) return 0;
+    t += n > 0 ? 1 : -1;
+    if (dias.count(Upper(FormateaFechaHora("dddd", t))) || dias.count(Upper(FormateaFechaHora("d/mmm", t))))
+      continue;
+    n += n > 0 ? -1 : 1;
+  }
+  return FechaAEntero(t);
+}
+
+}  // namespace vv
