@@ -13,6 +13,7 @@
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
+#include "kernel/NucleusIni.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -226,26 +227,19 @@ std::string ClaseFila(size_t n) { return n % 2 == 0 ? "impar" : "par"; }
 // ---- Settings and small helpers ------------------------------------------
 
 TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m) {
+  AjustesNucleo n = LeeAjustesNucleo(m.DirPrograma);
   TAjustesLista a;
-  auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
-  std::optional<std::string> texto = path ? ReadWholeFile(*path) : std::nullopt;
-  if (!texto) {
-    a.T3000 = "'01/01/3000 00:00:00'";
-    a.Formato = "mm/dd/yyyy hh:nn:ss";
-    return a;
-  }
-  SettingsText s(*texto);
-  a.T3000 = s.Valor("T3000");
-  a.SqlTop = s.Valor("SQLTOP");
-  a.Web = s.Valor("WEB");
-  a.Web1 = s.Valor("WEB1");
-  a.Bloqueo = Trim(s.Valor("BLOQUEO"));
-  a.Inci = Trim(s.Valor("INCI"));
-  if (s.Existe("global")) a.Global = s.Valor("global");
-  a.Condicion = Trim(s.Valor("condicion"));
-  a.Formato = s.Valor("formato");
-  a.TipoWeb = s.Valor("TipoWeb");
-  for (int i = 0; i < 5; ++i) a.Extra[static_cast<size_t>(i)] = s.Valor("EXTRA" + IntToStr(i));
+  a.T3000 = n.T3000;
+  a.SqlTop = n.SQLTOP;
+  a.Web = n.WEB;
+  a.Web1 = n.WEB1;
+  a.Bloqueo = Trim(n.BLOQUEO);
+  a.Inci = n.INCI;
+  a.Global = n.global;
+  a.Condicion = n.condicion;
+  a.Formato = n.formato;
+  a.TipoWeb = n.TipoWeb;
+  a.Extra = n.EXTRA;
   return a;
 }
 
@@ -576,8 +570,15 @@ void PreparaLista(TVIDUZADUDA& m) {
     std::string sel;
     if (modo == 'A') {
       max = kMaxAmplio;
-      sel = "A.SELECTOR LIKE ? ESCAPE '\\'";
-      params.push_back(PatronComienzo(SelectorNombre(m.NombreActual)));
+      // A name made only of signs has no search key: it finds no one rather
+      // than every patient.
+      std::string selector = SelectorNombre(m.NombreActual);
+      if (selector.empty()) {
+        sel = "1=0";
+      } else {
+        sel = "A.SELECTOR LIKE ? ESCAPE '\\'";
+        params.push_back(PatronComienzo(selector));
+      }
     } else {
       std::vector<std::string> pids{m.PidActual};
       auto n = ParseInt(m.PidActual);
@@ -623,7 +624,7 @@ void PreparaLista(TVIDUZADUDA& m) {
       long long dias = 1;
       if (!d.empty()) {
         auto n = ParseInt(d);
-        if (!n || *n < 0 || *n > 36500) throw Error("N\xFAmero de d\xEDas no v\xE1lido: " + EscapaTexto(d));
+        if (!n || *n < 0 || *n > 36500) throw Error("N\xFA" "mero de d\xED" "as no v\xE1lido: " + EscapaTexto(d));
         dias = *n;
       }
       std::string formato = a.Formato.empty() ? "yyyy-mm-dd hh:nn:ss" : a.Formato;
