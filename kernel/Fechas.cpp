@@ -26,9 +26,9 @@ const char* const kMesesLargos[12] = {"Enero", "Febrero", "Marzo", "Abril", "May
                                       "Julio", "Agosto", "Septiembre", "Octubre", "Noviembre",
                                       "Diciembre"};
 // Monday first, as DiaSemana counts.
-const char* const kDiasCortos[7] = {"Lun", "Mar", "Mi\xE9", "Jue", "Vie", "S\xE1" "b", "Dom"};
+const char* const kDiasCortos[7] = {"Lun", "Mar", "Mi\xE9", "Jue", "Vie", "S\341b", "Dom"};
 const char* const kDiasLargos[7] = {"Lunes", "Martes", "Mi\xE9rcoles", "Jueves",
-                                    "Viernes", "S\xE1" "bado", "Domingo"};
+                                    "Viernes", "S\341bado", "Domingo"};
 
 bool Bisiesto(int a) { return (a % 4 == 0 && a % 100 != 0) || a % 400 == 0; }
 

@@ -1,10 +1,5 @@
 #include "kernel/Utiles.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <ctime>
-
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -52,19 +47,6 @@ std::string LeeFichero(const std::string& ruta) {
 
 void GrabaFichero(const std::string& ruta, const std::string& texto) {
   if (!WriteWholeFile(ruta, texto)) throw Error("No se puede grabar el fichero " + ruta);
-}
-
-int BorraAntiguos(const std::string& mascara, int minutos) {
-  std::string dir = DirOf(mascara);
-  std::string mask = BaseName(mascara);
-  std::time_t limite = std::time(nullptr) - static_cast<std::time_t>(minutos) * 60;
-  int borrados = 0;
-  for (const std::string& f : MatchMask(dir, mask)) {
-    struct stat st;
-    if (stat(f.c_str(), &st) != 0) continue;
-    if (st.st_mtime < limite && unlink(f.c_str()) == 0) ++borrados;
-  }
-  return borrados;
 }
 
 }  // namespace vv

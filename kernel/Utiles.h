@@ -1,5 +1,5 @@
-// Text and file helpers used throughout the system: pattern replacement,
-// whole-file reading and writing, and the purge of old generated files.
+// Text and file helpers used throughout the system: pattern replacement and
+// whole-file reading and writing.
 #pragma once
 
 #include <string>
@@ -20,10 +20,5 @@ std::string ReemplazaTexto(std::string_view texto, std::string_view patron, std:
 std::string LeeFichero(const std::string& ruta);
 // Creates or truncates the file and writes the text; raises vv::Error on failure.
 void GrabaFichero(const std::string& ruta, const std::string& texto);
-
-// Deletes every regular, non-hidden file matching the mask ("dir/*.pdf")
-// last written more than `minutos` minutes ago; failures are ignored (another
-// process may have deleted the file first). Returns the number deleted.
-int BorraAntiguos(const std::string& mascara, int minutos);
 
 }  // namespace vv

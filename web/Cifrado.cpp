@@ -138,6 +138,11 @@ ClavesCifrado LeeClavesCifrado(const std::string& ini) {
   return ClavesDeSeccion(ListaValores(std::move(seccion)));
 }
 
+ClavesCifrado ClavesDeInstalacion(const std::string& dir) {
+  auto ini = FindFileNoCase(dir, "varuvaro.ini");
+  return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
+}
+
 void Desordena(std::string_view clave, std::string& datos) {
   long long L = static_cast<long long>(datos.size());
   if (L == 0) return;

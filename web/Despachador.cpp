@@ -1,18 +1,606 @@
 #include "web/Despachador.h"
 
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "kernel/Fechas.h"
 #include "kernel/Utiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Ini.h"
+#include "platform/Tcp.h"
+#include "web/Cifrado.h"
+#include "web/Derechos.h"
 #include "web/Log.h"
+#include "web/Plantillas.h"
 #include "web/Viduzaduda.h"
+#include "web/pages/AccesoDni.h"
+#include "web/pages/Administracion.h"
+#include "web/pages/Catalogo.h"
+#include "web/pages/Envios.h"
+#include "web/pages/Evolucion.h"
+#include "web/pages/Informes.h"
+#include "web/pages/Listas.h"
+#include "web/pages/Monitor.h"
+#include "web/pages/NoDisponible.h"
+#include "web/pages/ServicioInformes.h"
 
 namespace vv {
 
+// Sessions and logins live in their own components.
+bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std::string& mensaje);
+void CargaPerfil(TVIDUZADUDA& m);
+bool AccesoPaciente(TVIDUZADUDA& m, std::string& pagina);
+using InformeAnalisis = std::function<void(const std::string& sid, int fecha, const std::string& anteriores)>;
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe);
+
+namespace {
+
+// Positions of ACCIONES whose handling the dispatcher selects.
+enum Posicion {
+  kAcceso = 0, kLista = 2, kListaNombre = 3, kInforme = 4, kInformeC = 6, kPeticionLT = 9, kHistoria = 10,
+  kPeticion = 11, kPeticionV = 12, kCatalogo = 14, kMonitor = 16, kUsr = 17, kGrupo = 18, kUsrLis = 19,
+  kGrupoLis = 20, kGrupoIni = 23, kAyudaPruebas = 25, kPdf = 28, kEvolucion = 29,
+};
+
+// Longest answer of the look-up host and longest request id of a signed link.
+constexpr size_t kMaxLineasHost = 500;
+constexpr size_t kMaxIdPeticion = 64;
+
+std::string Campo(TVIDUZADUDA& m, std::string_view nombre) { return m.ListCampos.Valor(nombre); }
+
+std::string AccesoNoValido(TVIDUZADUDA& m) { return "Acceso no v\xE1lido: (" + m.Usuario.Codigo + ")"; }
+
+// A refused session or login: the login page with the reason.
+std::string Rechaza(TVIDUZADUDA& m, const std::string& mensaje) {
+  m.MensajeError = AccesoNoValido(m) + "   " + mensaje;
+  return "index.htm";
+}
+
+// Step 3: a connection dropped since start-up (database restarted, network
+// cut) is opened again before anything uses it.
+void CompruebaConexion(TVIDUZADUDA& m) {
+  try {
+    db::Query q(m.Conexion(), "select * from accesos", {}, 1);
+  } catch (const std::exception& e) {
+    Escribe(e.what());
+    m.CierraConexion();
+    Escribe("intenta abrir base");
+    m.Conexion();
+    Escribe("abierta");
+  }
+}
+
+// A request id names a file in DirPDF: only letters, digits, "-" and "_".
+bool IdSeguro(std::string_view id) {
+  if (id.empty() || id.size() > kMaxIdPeticion) return false;
+  for (char c : id)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
+void PdfNoExiste(TVIDUZADUDA& m, const std::string& id) {
+  Escribe("No existe el pdf de la peticion " + id);
+  m.HtmlSalida = ProducePlantilla(m, "PdfNoexiste.html");
+}
+
+// Algorithm of the signed request-PDF link (no ACCION, field PETICION): a
+// peer stored the PDF of a test request and signs links to it.
+void PeticionFirmada(TVIDUZADUDA& m) {
+  std::string id = Campo(m, "PETICION");
+  if (!IdSeguro(id)) return PdfNoExiste(m, id);
+  std::string pdf = m.Conexion().Scalar("SELECT PDF FROM PDFCINSERT WHERE ID=?", {id}).value_or("");
+  if (pdf.empty()) return PdfNoExiste(m, id);
+  std::string c1 = Campo(m, "C1");
+  Escribe("fecha: " + c1);
+  std::string digitos;
+  std::string sello = SelloPeticion(c1, &digitos);
+  Escribe("fecha: " + digitos);
+  Escribe("fecha: " + sello);
+  if (UpperAscii(Campo(m, "C2")) != FirmaPeticion(id, Campo(m, "USR"), sello)) return PdfNoExiste(m, id);
+  if (pdf.rfind("B64", 0) == 0) {
+    Escribe("es base64");
+    pdf = DecodificaBase64(std::string_view(pdf).substr(3));
+  }
+  std::string ruta = m.DirPDF + id + ".pdf";
+  GrabaFichero(ruta, pdf);
+  m.FicheroPDF = ruta;
+}
+
+ClavesCifrado Claves(TVIDUZADUDA& m) {
+  auto ini = FindFileNoCase(m.DirPrograma, "varuvaro.ini");
+  return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
+}
+
+// The analysis number and date named by a report link code; both empty when
+// the code is empty or not one.
+void LeeEnlace(TVIDUZADUDA& m, std::string& sid, std::string& fecha) {
+  sid.clear();
+  fecha.clear();
+  std::string kode = Campo(m, "KODE");
+  if (kode.empty()) return;
+  if (!DescomponeEnlace(LeeCodigoEnlace(kode, Claves(m).enlace), sid, fecha)) {
+    sid.clear();
+    fecha.clear();
+  }
+}
+
+// Steps shared by the two report links: the session named by SESSION is
+// checked without a password. Returns false (and the refusal page) when refused.
+bool SesionDeEnlace(TVIDUZADUDA& m, std::string& pagina) {
+  m.HtmlSalida.clear();
+  m.Usuario.VerInformes = true;
+  m.Usuario.Valida = true;
+  m.Usuario.SesionId = Campo(m, "SESSION");
+  Escribe(m.IPCliente + " - ");
+  std::string mensaje;
+  if (!ValidaSesion(m, "", m.IPCliente, mensaje)) {
+    pagina = Rechaza(m, mensaje);
+    return false;
+  }
+  m.Usuario.ConLogo = true;
+  return true;
+}
+
+// A file name made of the user's code: only its safe characters.
+std::string NombreFichero(std::string_view codigo) {
+  std::string s;
+  for (char c : codigo)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') s += c;
+  return s;
+}
+
+std::string InformeServicioExterno(TVIDUZADUDA& m) {
+  std::string pagina = "*";
+  if (!SesionDeEnlace(m, pagina)) return pagina;
+  std::string centro = Campo(m, "CENTRO");
+  Escribe("Centro: " + centro);
+  std::string sid, fecha;
+  LeeEnlace(m, sid, fecha);
+  m.CodigoInforme = m.Usuario.Codigo;
+  std::string mensaje;
+  std::string pdf = ObtenInforme(m, centro.empty() ? "VORTANELA" : centro, sid, fecha, mensaje);
+  if (pdf.empty()) {
+    m.FicheroPDF.clear();
+    pagina = "-";
+    m.HtmlGenerado = mensaje;
+  } else {
+    static std::mt19937 azar{std::random_device{}()};
+    std::string ruta = m.DirPDF + NombreFichero(m.Usuario.Codigo) +
+                       std::to_string(std::uniform_int_distribution<long>(0, 999999999)(azar)) + ".pdf";
+    GrabaFichero(ruta, pdf);
+    m.FicheroPDF = ruta;
+  }
+  if (!m.HtmlGenerado.empty()) pagina = "-";
+  RegistraVistaInforme(m, m.Usuario.Codigo, "Visualiza informe", sid, fecha);
+  return pagina;
+}
+
+std::string InformePorEnlace(TVIDUZADUDA& m) {
+  std::string pagina = "*";
+  if (!SesionDeEnlace(m, pagina)) return pagina;
+  Escribe("es con logo");
+  std::string sid, fecha;
+  LeeEnlace(m, sid, fecha);
+  m.CodigoInforme = m.Usuario.Codigo;
+  std::string pid;
+  if (!sid.empty())
+    pid = m.Conexion()
+              .Scalar("SELECT PID FROM ADATOS WHERE SID=? AND FECHA=? AND BAJA=" + LiteralVivo(m), {sid, fecha})
+              .value_or("");
+  if (sid.empty() || pid != m.Usuario.Codigo) return Rechaza(m, "");
+  GeneraInforme(m, IntDef(sid, 0), static_cast<int>(IntDef(fecha, 0)), "", 'x');
+  if (!m.HtmlGenerado.empty()) pagina = "-";
+  RegistraVistaInforme(m, m.Usuario.Codigo, "Visualiza informe", sid, fecha);
+  return pagina;
+}
+
+// Actions served before any session check; nullopt-like empty result when
+// the action is not one of them.
+bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina) {
+  TUSRWEB& u = m.Usuario;
+  if (accion == "REGISTROWEB") {
+    m.IPCliente = Campo(m, "IP");
+    m.HtmlSalida = RegistraDNI(m, u.Codigo, u.ClaveDada, Campo(m, "EMAIL"), Campo(m, "CODE"), Campo(m, "PUBLI"));
+    pagina = "*";
+  } else if (accion == "WEBNUEVACLAVE") {
+    m.IPCliente = Campo(m, "IP");
+    m.HtmlSalida = NuevaClaveDNI(m, u.Codigo, u.ClaveDada, Campo(m, "EMAIL"));
+    pagina = "*";
+  } else if (accion == "INFORMESGLAC") {
+    pagina = InformeServicioExterno(m);
+  } else if (accion == "INFORMEWEB") {
+    pagina = InformePorEnlace(m);
+  } else if (accion == "ACCESOWEB") {
+    m.IPCliente = Campo(m, "IP");
+    m.HtmlSalida = AccesoDNI(m, u.Codigo, u.ClaveDada);
+    pagina = "*";
+  } else if (accion == "CONFIRMADNI") {
+    m.HtmlSalida = ConfirmaDNI(m, Campo(m, "DNI"), Campo(m, "CONFIRMA"));
+    pagina = "*";
+  } else if (accion == "PACIENTE") {
+    m.Accion = "LISTA";
+    pagina = Acciones()[kLista].pagina;
+    if (AccesoPaciente(m, pagina)) {
+      m.PidPaciente = m.PidActual;
+      SeleccionaLista(m, pagina);
+    }
+  } else if (accion == "UNO") {
+    AccesoAnalisis(m, pagina, [&m](const std::string& sid, int fecha, const std::string& anteriores) {
+      GeneraInforme(m, IntDef(sid, 0), fecha, anteriores, 'x');
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void NormalizaCampoPid(TVIDUZADUDA& m) {
+  std::string pid = Campo(m, "PID");
+  if (pid.empty()) return;
+  auto ruta = FindFileNoCase(m.DirPrograma, "sws.ini");
+  auto sws = ruta ? ReadWholeFile(*ruta) : std::nullopt;
+  if (!sws) throw Error("No existe el fichero sws.ini");
+  Escribe("Antes: " + pid);
+  std::string resultado = NormalizaPid(*sws, m.Usuario.Codigo, pid);
+  Escribe("despues:" + resultado);
+  m.ListCampos.Pon("PID", resultado);
+}
+
+// A patient's own session (record-number login, or identity-number login
+// without a web user row) reaches only the patient's analyses.
+void LimitaPaciente(TVIDUZADUDA& m) {
+  const TUSRWEB& u = m.Usuario;
+  if (EqualsNoCase(u.SesionId, "XSID") || u.Codigo.empty()) return;
+  bool paciente = u.Tipo == TUSRWEB::kNinguno;
+  if (u.Tipo == TUSRWEB::kWeb)
+    paciente = !m.Conexion().Scalar("SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", {u.Codigo}).has_value();
+  if (paciente) m.PidPaciente = u.Codigo;
+}
+
+void CompruebaAnalisisPaciente(TVIDUZADUDA& m, long long sid, int fecha) {
+  if (m.PidPaciente.empty()) return;
+  auto pid = m.Conexion().Scalar("SELECT PID FROM ADATOS WHERE SID=? AND FECHA=? AND BAJA=" + LiteralVivo(m),
+                                 {std::to_string(sid), std::to_string(fecha)});
+  if (!pid || *pid != m.PidPaciente) throw Error("Acceso denegado al an\xE1lisis");
+}
+
+// INFORME without number or date: the newest analysis whose patient field
+// equals the last non-empty of XDEMO0..XDEMO9 and ORDERPLACERNUMBER.
+void BuscaAnalisis(TVIDUZADUDA& m, long long& sid, int& fecha) {
+  std::string columna, valor;
+  for (int i = 0; i < 10; ++i) {
+    std::string v = Trim(Campo(m, "XDEMO" + std::to_string(i)));
+    if (!v.empty()) columna = "DEMO" + std::to_string(i), valor = v;
+  }
+  std::string orden = Trim(Campo(m, "ORDERPLACERNUMBER"));
+  if (!orden.empty()) columna = "DEMO4", valor = orden;
+  if (columna.empty()) return;
+  db::Query q(m.Conexion(),
+              "SELECT SID,FECHA FROM ADATOS WHERE " + columna + "=? AND BAJA=" + LiteralVivo(m) + " ORDER BY FECHA DESC",
+              {valor}, 1);
+  if (q.Next()) {
+    sid = IntDef(q.Get(0), 0);
+    fecha = static_cast<int>(IntDef(q.Get(1), 0));
+  }
+}
+
+void Informe(TVIDUZADUDA& m, std::string& pagina) {
+  long long sid = IntDef(Campo(m, "XSID"), 0);
+  int fecha = static_cast<int>(IntDef(Campo(m, "XFECHA"), 0));
+  std::string tipo = Campo(m, "TIPO");
+  if (sid == 0 || fecha == 0) BuscaAnalisis(m, sid, fecha);
+  CompruebaAnalisisPaciente(m, sid, fecha);
+  GeneraInforme(m, sid, fecha, "", tipo.empty() ? '\0' : tipo[0]);
+  if (!m.HtmlGenerado.empty()) pagina = "-";
+}
+
+void DemosPorDefecto(TVIDUZADUDA& m) {
+  for (size_t i = 0; i < 10; ++i) {
+    std::string nombre = "DEMO" + std::to_string(i);
+    if (Campo(m, nombre).empty()) m.ListCampos.Pon(nombre, m.Usuario.Demo[i]);
+  }
+}
+
+void FechaDePeticion(TVIDUZADUDA& m) {
+  std::string fecha = Campo(m, "FECHA");
+  m.FechaActual = IntDef(fecha, 0);
+  if (m.FechaActual == 0) m.FechaActual = LeeFecha(fecha);
+}
+
+// Copies a user or group row into the request's fields, all but its stored key.
+void CopiaFila(TVIDUZADUDA& m, const std::string& sql, const std::string& codigo) {
+  db::Query q(m.Conexion(), sql, {codigo}, 1);
+  if (!q.Next()) return;
+  for (int i = 0; i < q.ColumnCount(); ++i) {
+    const std::string& columna = q.ColumnNames()[static_cast<size_t>(i)];
+    if (EqualsNoCase(columna, "CLAVE")) continue;
+    m.ListCampos.Pon(Upper(columna), q.Get(i));
+  }
+}
+
+void CargaUsuario(TVIDUZADUDA& m) {
+  std::string codigo = m.Usuario.Tipo == TUSRWEB::kWeb ? m.Usuario.Codigo : Upper(Trim(Campo(m, "CODIGO")));
+  if (codigo.empty()) return;
+  if (!PuedeAdministrarUsuario(m.Usuario, m.Conexion(), codigo)) {
+    Escribe("Sin derecho sobre el usuario " + codigo);
+    return;
+  }
+  CopiaFila(m, "SELECT * FROM WEBUSR WHERE CODIGO=?", codigo);
+}
+
+void CargaGrupo(TVIDUZADUDA& m) {
+  std::string codigo = Upper(Trim(Campo(m, "CODIGO")));
+  if (codigo.empty()) return;
+  if (!PuedeAdministrarGrupo(m.Usuario)) {
+    Escribe("Sin derecho sobre el grupo " + codigo);
+    return;
+  }
+  CopiaFila(m, "SELECT * FROM WEBGRUPOS WHERE CODIGO=?", codigo);
+}
+
+// USRLIS: user save, or its activation (0 unlocks) and deactivation (1000).
+void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
+  m.MensajeError.clear();
+  int n = -1;
+  if (!m.ListCampos.Existe("MODIFICAR.X")) {
+    if (m.ListCampos.Existe("ACTIVAR.X")) n = 0;
+    else if (m.ListCampos.Existe("DESACTIVAR.X")) n = 1000;
+    m.ListCampos.Pon("INTENTOS", std::to_string(n));
+  }
+  if (!m.Usuario.Repetida) {
+    if (n < 0) {
+      m.MensajeError = GuardaUsuario(m);
+    } else {
+      std::string codigo = Upper(Trim(Campo(m, "CODIGO")));
+      if (m.Usuario.Tipo != TUSRWEB::kWeb && PuedeAdministrarUsuario(m.Usuario, m.Conexion(), codigo))
+        m.Conexion().Execute("UPDATE WEBUSR SET INTENTOS=" + std::to_string(n) + " WHERE CODIGO=?", {codigo});
+      else
+        m.MensajeError = AccesoNoValido(m);
+    }
+  }
+  if (m.MensajeError.empty() && n < 0) {
+    if (m.Usuario.Tipo == TUSRWEB::kWeb) pagina = "MENU.HTM";
+  } else {
+    pagina = "USR.HTM";
+  }
+}
+
+void GuardaGrupoAccion(TVIDUZADUDA& m, std::string& pagina) {
+  if (m.Usuario.Repetida) return;
+  m.MensajeError = PuedeAdministrarGrupo(m.Usuario) ? GuardaGrupo(m) : AccesoNoValido(m);
+  if (!m.MensajeError.empty()) pagina = "GRUPO.HTM";
+}
+
+// The handling of an action of ACCIONES after the session check.
+void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
+  switch (pos) {
+    case kLista:
+    case kListaNombre:
+      SeleccionaLista(m, pagina);
+      break;
+    case kInforme:
+      Informe(m, pagina);
+      break;
+    case kInformeC: {
+      std::string estado = Campo(m, "ESTADO");
+      InformeLote(m, static_cast<int>(IntDef(Campo(m, "FECHA"), 0)), estado.empty() ? '\0' : estado[0]);
+      break;
+    }
+    case kPeticionLT:
+      m.PidActual = Trim(Campo(m, "PID"));
+      m.NombreActual = Trim(Campo(m, "NOMBRE"));
+      m.SidActual = IntDef(Campo(m, "SIDACTUAL"), 0);
+      m.FechaActual = IntDef(Campo(m, "FECHAACTUAL"), 0);
+      m.FechaHasta = IntDef(Campo(m, "FECHAHASTA"), 0);
+      break;
+    case kHistoria:
+      if (!BuscaPaciente(m)) {
+        DemosPorDefecto(m);
+        pagina = m.ListCampos.Existe("BORRAR.X") ? "PETICIONL.HTM" : "PETICION.HTM";
+      }
+      FechaDePeticion(m);
+      break;
+    case kPeticion:
+      FechaDePeticion(m);
+      DemosPorDefecto(m);
+      break;
+    case kPeticionV:
+      if (m.Usuario.Repetida) m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+      break;
+    case kCatalogo:
+    case kAyudaPruebas:
+      EntradaCatalogo(m, Campo(m, "CODIGO"));
+      break;
+    case kMonitor:
+      SeleccionaMonitor(m);
+      break;
+    case kUsr:
+      CargaUsuario(m);
+      break;
+    case kGrupo:
+      CargaGrupo(m);
+      break;
+    case kUsrLis:
+      ListaUsuariosAccion(m, pagina);
+      break;
+    case kGrupoLis:
+      GuardaGrupoAccion(m, pagina);
+      break;
+    case kGrupoIni:
+      IniciaEnvios(m);
+      break;
+    case kPdf: {
+      long long sid = IntDef(Campo(m, "XSID"), 0);
+      int fecha = static_cast<int>(IntDef(Campo(m, "XFECHA"), 0));
+      CompruebaAnalisisPaciente(m, sid, fecha);
+      EntregaDocumento(m, sid, fecha, Campo(m, "PRUEBA"));
+      break;
+    }
+    case kEvolucion:
+      PaginaEvolucion(m, Campo(m, "PID"), static_cast<int>(IntDef(Campo(m, "POS"), 0)));
+      break;
+    default:
+      break;
+  }
+}
+
+// Steps 5 to 9: the page to produce for this request.
+std::string Despacha(TVIDUZADUDA& m) {
+  m.TextoAnterior.clear();
+  m.TextoSiguiente.clear();
+  if (m.Accion.empty()) return "index.htm";
+  TUSRWEB& u = m.Usuario;
+  u.Codigo = Upper(Campo(m, "USR"));
+  u.ClaveDada = Campo(m, "PWD");
+  if (u.ClaveDada.empty()) u.ClaveDada = Campo(m, "PASS");
+  std::string pagina;
+  if (PrimeraTabla(m, Upper(m.Accion), pagina)) return pagina;
+  std::string mensaje;
+  if (!ValidaSesion(m, u.ClaveDada, Campo(m, "IP"), mensaje)) {
+    Escribe("Procesa Acceso no v\xE1lido");
+    return Rechaza(m, mensaje);
+  }
+  NormalizaCampoPid(m);
+  int pos = PosicionAccion(m.Accion);
+  Escribe("Accion: " + m.Accion);
+  pagina = pos >= 0 ? Acciones()[pos].pagina : "";
+  if (pos != kAcceso && pos != kInforme && pos != kInformeC) CargaPerfil(m);
+  LimitaPaciente(m);
+  if (pos < 0) {
+    m.MensajeError = "Operaci\xF3n desconocida: " + m.Accion;
+    return "zepal.htm";
+  }
+  SegundaTabla(m, pos, pagina);
+  return pagina;
+}
+
+// Step 11: the failure becomes a page; an operation this installation does
+// not offer yet answers the page of unknown operations.
+void PaginaDeError(TVIDUZADUDA& m, const std::string& mensaje, bool noDisponible) {
+  m.MensajeError = mensaje;
+  m.FicheroPDF.clear();
+  EscribeFmt("%s - %s", m.Usuario.SesionId.c_str(), mensaje.c_str());
+  m.HtmlSalida = ProducePlantilla(m, noDisponible ? "zepal.htm" : m.Depuracion ? "error.htm" : "error1.htm");
+}
+
+// Fields of the look-up host's answer that belong to the request itself.
+bool CampoProtegido(std::string_view nombre) {
+  return EqualsNoCase(nombre, "IP") || EqualsNoCase(nombre, "USR") || EqualsNoCase(nombre, "SESIONID");
+}
+
+// The look-up host: one line "FIELD=key" CR LF, a NAME=VALUE answer until the
+// peer closes. Returns false when the step could not be done.
+bool PreguntaHost(TVIDUZADUDA& m, const std::string& host, int puerto, const std::string& campo,
+                  const std::string& clave, bool& encontrado) {
+  try {
+    std::string respuesta = tcp::Exchange(host, puerto, campo + "=" + clave + "\r\n");
+    std::vector<std::string> lineas = SplitLines(respuesta);
+    if (lineas.size() > kMaxLineasHost) throw Error("Respuesta demasiado larga del servidor de pacientes");
+    SettingsText datos(respuesta);
+    encontrado = EqualsNoCase(Trim(datos.Valor(campo)), clave);
+    if (!encontrado) return true;
+    for (const auto& [nombre, valor] : datos.Lineas())
+      if (!nombre.empty() && !CampoProtegido(nombre)) m.ListCampos.Pon(nombre, valor);
+    return true;
+  } catch (const std::exception& e) {
+    Escribe(e.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string NormalizaPid(std::string_view sws, std::string_view codigo, std::string_view pid) {
+  std::string p = Upper(pid);
+  if (Upper(sws).find(std::string(codigo) + "=SI") == std::string::npos) return std::string(pid);
+  if (p.size() < 2 || p.back() < 'A' || p.back() > 'Z') return std::string(pid);
+  std::string_view digitos = std::string_view(p).substr(0, p.size() - 1);
+  for (char c : digitos)
+    if (c < '0' || c > '9') return std::string(pid);
+  size_t primero = digitos.find_first_not_of('0');
+  return primero == std::string_view::npos ? "0" : std::string(digitos.substr(primero));
+}
+
+std::string SelloPeticion(std::string_view c1, std::string* digitos) {
+  unsigned long long n = 0;
+  bool valido = !c1.empty() && c1.size() <= 16;
+  for (char c : c1) {
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (d < 0) valido = false;
+    n = n * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
+  }
+  std::string d = std::to_string(valido ? n : 0);
+  if (d.size() < 14) d.insert(0, 14 - d.size(), '0');
+  d.resize(14);
+  if (digitos) *digitos = d;
+  return d.substr(0, 2) + "/" + d.substr(2, 2) + "/" + d.substr(4, 4) + " " + d.substr(8, 2) + ":" + d.substr(10, 2) +
+         ":" + d.substr(12, 2);
+}
+
+std::string FirmaPeticion(std::string_view id, std::string_view usuario, std::string_view sello) {
+  std::string texto = std::string(id) + std::string(usuario) + std::string(sello);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(texto.data(), texto.size(), md, &len, EVP_md5(), nullptr) != 1) throw Error("Error calculando MD5");
+  std::string hex;
+  char buf[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", md[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+bool BuscaPaciente(TVIDUZADUDA& m) {
+  auto libre = m.Conexion().Scalar("SELECT LIBRE FROM CONSTS WHERE BLOQUE='SISTEMA' AND ITEMS='HOST'");
+  SettingsText ajustes(libre.value_or(""));
+  std::string host = Trim(ajustes.Valor("HOSTADDR"));
+  int puerto = static_cast<int>(IntDef(ajustes.Valor("HOSTPORT"), 0));
+  std::string campo = Trim(ajustes.Valor("HOSTFLD"));
+  if (campo.empty()) campo = "PID";
+  std::string clave = Trim(Campo(m, campo));
+  if (EqualsNoCase(campo, "PID") && clave == "-") clave.clear();
+  bool encontrado = false;
+  bool hecho = false;
+  if (!host.empty() && puerto > 0 && !clave.empty()) {
+    if (clave.find_first_of("\r\n") != std::string::npos || campo.find_first_of("\r\n=") != std::string::npos)
+      Escribe("Clave de paciente no v\xE1lida para el servidor de pacientes");
+    else
+      hecho = PreguntaHost(m, host, puerto, campo, clave, encontrado);
+  }
+  if (hecho) return encontrado;
+  db::Query q(m.Conexion(), "SELECT * FROM PACIENTE WHERE PID=? AND BAJA=" + LiteralVivo(m), {clave}, 1);
+  if (!q.Next()) return false;
+  for (int i = 0; i < q.ColumnCount(); ++i) {
+    const std::string& v = q.Get(i);
+    m.ListCampos.Pon(Upper(q.ColumnNames()[static_cast<size_t>(i)]), v == "*" ? std::string() : v);
+  }
+  return true;
+}
+
 void ProcesaAccion(TVIDUZADUDA& m) {
-  Escribe("Procesa Accion: " + m.Accion);
   m.Reinicia();
   m.PurgaFicheros();
-  // Until the routed actions exist every request answers the login page.
-  if (auto pagina = FindFileNoCase(m.DirPlantillas, "index.htm")) m.HtmlSalida = LeeFichero(*pagina);
+  m.Accion = Campo(m, "ACCION");
+  m.Usuario.SesionId = Campo(m, "SESIONID");
+  Escribe("Procesa Accion: " + m.Accion);
+  m.VacioSQL = Upper(Trim(AjusteNucleo(m, "Tipo"))) == "ORACLE" ? "'-'" : "''";
+  CompruebaConexion(m);
+  if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);
+  try {
+    ProducePagina(m, Despacha(m));
+  } catch (const Error& e) {
+    PaginaDeError(m, e.what(), e.codigo() == kNoDisponible);
+  } catch (const std::exception& e) {
+    PaginaDeError(m, e.what(), false);
+  }
 }
 
 }  // namespace vv

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "kernel/Formato.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -96,8 +97,11 @@ db::Connection& TVIDUZADUDA::Conexion() {
   return *conexion_;
 }
 
+void TVIDUZADUDA::CierraConexion() { conexion_.reset(); }
+
 void TVIDUZADUDA::Reinicia() {
   Depuracion = true;
+  PidPaciente.clear();
   HtmlSalida.clear();
   FicheroPDF.clear();
   MensajeError.clear();

@@ -34,6 +34,8 @@ class TVIDUZADUDA {
   void PurgaFicheros();
   // The laboratory database connection (the kernel's once it is open).
   db::Connection& Conexion();
+  // Drops the connection (a failed check); the next Conexion() opens it anew.
+  void CierraConexion();
 
   TListCampos ListCampos;
   TUSRWEB Usuario;
@@ -74,6 +76,9 @@ class TVIDUZADUDA {
   long long FechaHasta = 0;
   long long CitaActual = 0;
   std::string CodigoInforme;
+  // In a patient's session, the only record number whose analyses the
+  // request may list, show or deliver; empty otherwise.
+  std::string PidPaciente;
 
   // The analysis list of the request: rows of text fields (lists, monitor).
   std::vector<std::vector<std::string>> ListaResultados;

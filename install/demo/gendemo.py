@@ -154,7 +154,7 @@ class Salida:
         if self.db == 'postgresql':
             self.w("SET client_encoding TO 'WIN1252';\n")
         else:
-            self.w('PRAGMA synchronous=OFF;\nPRAGMA journal_mode=MEMORY;\n')
+            self.w('PRAGMA synchronous=OFF;\nPRAGMA journal_mode=MEMORY;\nPRAGMA cache_size=-262144;\n')
         self.w('BEGIN;\n')
 
     def end(self):
@@ -1040,6 +1040,8 @@ class Demo:
             sid = 100000 + por_dia[fecha]
             med = MEDICOS[0] if i < propias else MEDICOS[1 + i % (len(MEDICOS) - 1)]
             analisis.append((sid, fecha, pacs[rnd.randrange(npac)][0], med[2], med[0], d))
+        # In key order, so that the primary-key indexes grow at their end.
+        analisis.sort(key=lambda a: (a[0], a[1]))
         pruebas_txt = '\\'.join('+' + c for c in numericas[:m]) + '\\'
 
         def filas_a():

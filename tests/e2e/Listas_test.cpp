@@ -149,7 +149,7 @@ class ListasTest : public ::testing::Test {
                     std::string* pagina = nullptr) {
     for (auto& [n, v] : campos) m.ListCampos.Pon(n, v);
     std::string p = "LISTA.HTM";
-    AccionLista(m, p);
+    SeleccionaLista(m, p);
     if (pagina) *pagina = p;
     return PintaLista(m);
   }
@@ -208,16 +208,14 @@ TEST_F(ListasTest, CondicionDelUsuarioEnTodosLosModos) {
 
 TEST_F(ListasTest, SesionDePacienteSoloVeSusAnalisis) {
   auto m = Modulo("");
-  m->Usuario.Tipo = TUSRWEB::kNinguno;
-  m->Usuario.Codigo = "1002";
+  m->PidPaciente = "1002";
   std::string html = Lista(*m, {{"FECHA", D(0)}});
   EXPECT_NE(html.find(">505<"), std::string::npos);
   EXPECT_EQ(html.find(">601<"), std::string::npos);
   EXPECT_EQ(html.find(">1001<"), std::string::npos);
   // An OR inside the access condition cannot widen the patient's own limit.
   auto o = Modulo("DEMO1='M01' OR 1=1");
-  o->Usuario.Tipo = TUSRWEB::kNinguno;
-  o->Usuario.Codigo = "1002";
+  o->PidPaciente = "1002";
   html = Lista(*o, {{"FECHA", D(0)}});
   EXPECT_EQ(o->ListaResultados.size(), 2u);
   EXPECT_EQ(html.find(">601<"), std::string::npos);
@@ -335,14 +333,15 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
 
 TEST_F(ListasTest, FiltroSoloSiEsDelUsuario) {
   auto m = Modulo();
-  Lista(*m, {{"FECHA", D(3)}, {"HASTA", D(0)}, {"FILTRO", "demo2='C1'"}});
-  // The user's own text applies (C1 in upper case), whatever the request's case.
+  Lista(*m, {{"FECHA", D(3)}, {"HASTA", D(0)}, {"FILTRO", "DEMO2='C1'"}});
   EXPECT_EQ(m->ListaResultados.size(), 3u);
   auto s = Modulo();
   Lista(*s, {{"FECHA", D(3)}, {"HASTA", D(0)}, {"FILTRO", "*"}});
   EXPECT_EQ(s->ListaResultados.size(), 5u);
   auto b = Modulo();
   EXPECT_THROW(Lista(*b, {{"FILTRO", "1=1) OR (1=1"}}), Error);
+  auto c = Modulo();
+  EXPECT_THROW(Lista(*c, {{"FILTRO", "demo2='c1'"}}), Error);
 }
 
 TEST_F(ListasTest, FicheroCsv) {
@@ -401,9 +400,9 @@ TEST_F(ListasTest, Monitor) {
   m->Usuario.Filtros = "Cama 1=DEMO2='C1'\\Urgentes=DEMO3='U'";
   m->ListCampos.Pon("DIAS", "3");
   m->ListCampos.Pon("PID", "1001");
-  AccionMonitor(*m);
+  SeleccionaMonitor(*m);
   EXPECT_EQ(m->ModoLista, 'M');
-  std::string html = PintaMonitor(*m);
+  std::string html = TablaMonitor(*m);
   // Only bed C1 and still open: 501 and 502.
   EXPECT_EQ(m->ListaResultados.size(), 2u);
   EXPECT_NE(html.find("<TR class=\"cablistado\" align=\"right\"><TD COLSPAN=\"11\">Total An\xE1lisis: 2</TD></TR>\r\n"),
@@ -413,8 +412,8 @@ TEST_F(ListasTest, Monitor) {
   auto s = Modulo();
   s->Usuario.DemosL = "";
   s->Usuario.Filtros = "";
-  AccionMonitor(*s);
-  EXPECT_NE(PintaMonitor(*s).find("<TD COLSPAN=\"9\">"), std::string::npos);
+  SeleccionaMonitor(*s);
+  EXPECT_NE(TablaMonitor(*s).find("<TD COLSPAN=\"9\">"), std::string::npos);
 }
 
 TEST_F(ListasTest, EstadoDeEnvios) {
@@ -439,7 +438,7 @@ TEST_F(ListasTest, EstadoDeEnvios) {
 
 TEST_F(ListasTest, ArbolDeSecciones) {
   auto m = Modulo();
-  std::string html = ListaCatalogo(*m, 1);
+  std::string html = ListaCatalogo(*m, "LISTACAT");
   EXPECT_EQ(html.find("<TABLE class=\"seccion\" border=\"0\" cellspacing=\"0\" cellpadding=\"4\">\r\n"), 0u);
   EXPECT_NE(html.find("<tr ID=\"01\" style=\"display:none\"><td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                       "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; <img src=\"public/images/dos.gif\" border=\"0\" "
@@ -479,7 +478,7 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
     m->ListCampos.Pon("ACCION", c.accion);
     m->ListCampos.Pon("BUSCADOR", c.buscador);
     m->ListCampos.Pon("SECTOR", c.sector);
-    std::string html = ListaCatalogo(*m, c.tipo);
+    std::string html = ListaCatalogo(*m, c.tipo == 1 ? "LISTACAT" : "LISTACAT2");
     std::vector<std::string> hallados;
     const std::string marca = "return prueba('";
     for (size_t p = html.find(marca); p != std::string::npos; p = html.find(marca, p + 1))
@@ -490,7 +489,7 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
   auto m = Modulo();
   m->ListCampos.Pon("ACCION", "MASPRUEBAS");
   m->ListCampos.Pon("BUSCADOR", "GLU");
-  std::string html = ListaCatalogo(*m, 2);
+  std::string html = ListaCatalogo(*m, "LISTACAT2");
   EXPECT_NE(html.find("<TR class=\"impar\"><TD><input type=\"checkbox\" name=\"PRU-GLU\" id=\"GLU\" value=\"Glucosa\">"
                       "</TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
                       "prueba('GLU')\"></TD><TD>GLU</TD><TD>Glucosa</TD><TD align=\"right\">GLUC</TD><TD>Glucosa y "
@@ -501,27 +500,24 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
 
 TEST_F(ListasTest, MicrobiologiaYFichaDePrueba) {
   auto m = Modulo();
-  std::string html = ListaCatalogoMicro(*m);
+  std::string html = ListaCatalogo(*m, "LISTACATM");
   EXPECT_NE(html.find("<TR class=\"impar\"><TD><input type=\"checkbox\" name=\"PRU-CULT\" id=\"CULT\" value=\"Cultivo de "
                       "orina\"></TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
                       "prueba('CULT')\"><TD>CULT</TD>"),
             std::string::npos)
       << html;
-  m->ListCampos.Pon("CODIGO", "GLU");
-  FichaPrueba(*m);
+  EntradaCatalogo(*m, "GLU");
   EXPECT_EQ(m->ListCampos.Valor("DESCRIPCION"), "Glucosa");
   EXPECT_EQ(m->ListCampos.Valor("CLASE"), "1");
   EXPECT_EQ(m->ListCampos.Valor("PRECIO"), "12");
   EXPECT_EQ(m->ListCampos.Valor("PLAZO"), "1 d\xED" "a");
   auto u = Modulo();
-  u->ListCampos.Pon("CODIGO", "UREA");
-  FichaPrueba(*u);
+  EntradaCatalogo(*u, "UREA");
   EXPECT_EQ(u->ListCampos.Valor("DESCRIPCION"), "Urea");
   EXPECT_EQ(u->ListCampos.Valor("PRECIO"), "");
   auto n = Modulo();
-  n->ListCampos.Pon("CODIGO", "NOEXISTE");
   size_t antes = n->ListCampos.Cuenta();
-  FichaPrueba(*n);
+  EntradaCatalogo(*n, "NOEXISTE");
   EXPECT_EQ(n->ListCampos.Cuenta(), antes);
 }
 

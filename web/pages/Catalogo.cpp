@@ -118,9 +118,8 @@ std::vector<std::string> CodigosSeccion(const std::string& sector) {
   return r;
 }
 
-}  // namespace
-
-std::string ListaCatalogo(TVIDUZADUDA& m, int tipo) {
+// The tests found by the search text or in the section of the request.
+std::string ListaPruebas(TVIDUZADUDA& m, int tipo) {
   TAjustesLista a = LeeAjustesLista(m);
   std::string b = Upper(Trim(m.ListCampos.Valor("BUSCADOR")));
   std::string s = Upper(Trim(m.ListCampos.Valor("SECTOR")));
@@ -161,7 +160,7 @@ std::string ListaCatalogo(TVIDUZADUDA& m, int tipo) {
   return html + "</TABLE></CENTER>\r\n";
 }
 
-std::string ListaCatalogoMicro(TVIDUZADUDA& m) {
+std::string ListaMicrobiologia(TVIDUZADUDA& m) {
   TAjustesLista a = LeeAjustesLista(m);
   std::string sql = kColumnasPrueba + a.T3000 + " WHERE P.BAJA=" + a.T3000 +
                     " AND P.MUESTRA='*' AND P.SELECCIONABLE IN ('S','R') ORDER BY P.DESCRIPCION, P.CODIGO";
@@ -175,9 +174,18 @@ std::string ListaCatalogoMicro(TVIDUZADUDA& m) {
   return html + "</TABLE></CENTER>\r\n";
 }
 
-void FichaPrueba(TVIDUZADUDA& m) {
+}  // namespace
+
+std::string ListaCatalogo(TVIDUZADUDA& m, const std::string& etiqueta) {
+  if (etiqueta == "LISTACAT") return ListaPruebas(m, 1);
+  if (etiqueta == "LISTACAT2") return ListaPruebas(m, 2);
+  if (etiqueta == "LISTACATM") return ListaMicrobiologia(m);
+  return "";
+}
+
+void EntradaCatalogo(TVIDUZADUDA& m, const std::string& campo) {
   TAjustesLista a = LeeAjustesLista(m);
-  std::string codigo = Trim(m.ListCampos.Valor("CODIGO"));
+  std::string codigo = Trim(campo);
   if (codigo.empty() || codigo.size() > 40) return;
   {
     db::Query q(m.Conexion(), "SELECT * FROM PRUEBAS WHERE CODIGO=? AND BAJA=" + a.T3000, {codigo}, 1);

@@ -10,13 +10,12 @@ namespace vv {
 
 class TVIDUZADUDA;
 
-// Tags LISTACAT (kind 1) and LISTACAT2 (kind 2): the section tree when the
-// fields BUSCADOR and SECTOR are empty, otherwise the tests found.
-std::string ListaCatalogo(TVIDUZADUDA& m, int tipo);
-// Tag LISTACATM: the microbiology tests.
-std::string ListaCatalogoMicro(TVIDUZADUDA& m);
-// Actions CATALOGO and AYUDAPRUEBAS: the test of the field CODIGO and its
-// published page fields go into the request's fields.
-void FichaPrueba(TVIDUZADUDA& m);
+// Actions CATALOGO and AYUDAPRUEBAS: the columns of the test `codigo` and
+// its published page fields go into the request's fields.
+void EntradaCatalogo(TVIDUZADUDA& m, const std::string& codigo);
+// Tags LISTACAT (first kind) and LISTACAT2 (second kind): the section tree
+// when the fields BUSCADOR and SECTOR are empty, otherwise the tests found;
+// LISTACATM: the microbiology tests. `etiqueta` in upper case.
+std::string ListaCatalogo(TVIDUZADUDA& m, const std::string& etiqueta);
 
 }  // namespace vv

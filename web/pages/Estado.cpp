@@ -8,7 +8,9 @@
 #include "platform/Odbc.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
+#include "web/pages/Envios.h"
 #include "web/pages/Listas.h"
+#include "web/pages/Monitor.h"
 
 namespace vv {
 
@@ -77,7 +79,7 @@ char EstadoAnalisis(TVIDUZADUDA& m, long long sid, long long fecha) {
 
 // ---- Monitor -----------------------------------------------------------------
 
-void AccionMonitor(TVIDUZADUDA& m) {
+void SeleccionaMonitor(TVIDUZADUDA& m) {
   m.PidActual.clear();
   m.NombreActual.clear();
   m.SidActual = 0;
@@ -95,7 +97,7 @@ void AccionMonitor(TVIDUZADUDA& m) {
   PreparaLista(m);
 }
 
-std::string PintaMonitor(TVIDUZADUDA& m) {
+std::string TablaMonitor(TVIDUZADUDA& m) {
   LeeDemosL(m);
   TAjustesLista a = LeeAjustesLista(m);
   TDescripciones desc(m, a);

@@ -31,11 +31,8 @@ std::string SqlCuentasEstado(const TAjustesLista& a, std::string_view alias);
 // The status mark of one analysis read from the database.
 char EstadoAnalisis(TVIDUZADUDA& m, long long sid, long long fecha);
 
-// Action MONITOR: the latest analyses under the user's first filter.
-void AccionMonitor(TVIDUZADUDA& m);
-// Tag MONITOR: the monitor table.
-std::string PintaMonitor(TVIDUZADUDA& m);
-// Tag LISTAESTADO: the batch sends of the user's centre, by date.
-std::string EstadoEnvios(TVIDUZADUDA& m);
+// The monitor (SeleccionaMonitor, TablaMonitor, web/pages/Monitor.h) and the
+// table of batch sends of the state page (EstadoEnvios, web/pages/Envios.h)
+// are built in this component.
 
 }  // namespace vv

@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Odbc.h"
+#include "web/Derechos.h"
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Estado.h"
@@ -144,17 +145,6 @@ std::optional<std::string> FormatoEntero(std::string_view fmt, long long n) {
   }
   if (!usado) return std::nullopt;
   return r;
-}
-
-// Whether the current session is a patient's: a record-number login, or a
-// web user code without a WEBUSR row (identity-number login); the anonymous
-// profile XSID is not one.
-bool EsSesionPaciente(TVIDUZADUDA& m) {
-  const TUSRWEB& u = m.Usuario;
-  if (EqualsNoCase(u.Codigo, "XSID")) return false;
-  if (u.Tipo == TUSRWEB::kNinguno) return true;
-  if (u.Tipo != TUSRWEB::kWeb) return false;
-  return !m.Conexion().Scalar("SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", {u.Codigo}).has_value();
 }
 
 // The columns of the analysis part of a list row, with the status counts
@@ -283,22 +273,6 @@ std::string PatronComienzo(std::string_view prefijo) {
     r += c;
   }
   return r + "%";
-}
-
-std::string FiltroDelUsuario(const std::string& filtros, std::string_view filtro) {
-  size_t i = 0;
-  while (i <= filtros.size()) {
-    size_t f = filtros.find('\\', i);
-    if (f == std::string::npos) f = filtros.size();
-    std::string entrada = filtros.substr(i, f - i);
-    size_t eq = entrada.find('=');
-    if (eq != std::string::npos) {
-      std::string cond = entrada.substr(eq + 1);
-      if (!cond.empty() && EqualsNoCase(cond, filtro)) return cond;
-    }
-    i = f + 1;
-  }
-  return "";
 }
 
 std::vector<std::string> EntradasDemos(const std::string& demosL) {
@@ -497,7 +471,7 @@ std::string ValorCsv(std::string_view v) {
 
 // ---- Selection -------------------------------------------------------------
 
-void AccionLista(TVIDUZADUDA& m, std::string& pagina) {
+void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina) {
   std::string pid = Trim(m.ListCampos.Valor("PID"));
   if (Upper(m.Usuario.Codigo) == "SAP" && !pid.empty() && pid.size() < 10) {
     pid.insert(0, 10 - pid.size(), '0');
@@ -536,16 +510,15 @@ void PreparaLista(TVIDUZADUDA& m) {
   if (!m.Usuario.Valida) cond += " AND B." + a.Global + "<>'A'";
   std::string filtro = m.ListCampos.Valor("FILTRO");
   if (!filtro.empty() && filtro != "*") {
-    std::string propio = FiltroDelUsuario(m.Usuario.Filtros, filtro);
-    if (propio.empty()) {
+    if (!FiltroPermitido(m.Usuario, filtro)) {
       Escribe("Filtro rechazado: " + filtro);
       throw Error("El filtro pedido no es uno de los filtros del usuario");
     }
-    cond += " AND (" + propio + ")";
+    cond += " AND (" + filtro + ")";
   }
-  if (EsSesionPaciente(m)) {
+  if (!m.PidPaciente.empty()) {
     cond += " AND B.PID=?";
-    pCond.push_back(m.Usuario.Codigo);
+    pCond.push_back(m.PidPaciente);
   }
   Escribe("cond: " + cond);
 
@@ -729,9 +702,9 @@ class TConsultaPaciente {
     if (!m.Usuario.Condicion.empty()) sql_ += " AND (" + m.Usuario.Condicion + ")";
     else sql_ += " " + a.Condicion;
     if (!m.Usuario.Valida) sql_ += " AND B." + a.Global + "<>'A'";
-    if (EsSesionPaciente(m)) {
+    if (!m.PidPaciente.empty()) {
       sql_ += " AND B.PID=?";
-      extra_.push_back(m.Usuario.Codigo);
+      extra_.push_back(m.PidPaciente);
     }
     sql_ += " ORDER BY B.FECHA DESC, B.SID";
     Escribe(sql_);
@@ -885,5 +858,11 @@ std::string PintaListaPacientes(TVIDUZADUDA& m) {
 }
 
 std::string ListaInformes(TVIDUZADUDA& /*m*/) { return ""; }
+
+std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta) {
+  if (etiqueta == "LISTA") return PintaLista(m);
+  if (etiqueta == "INFORMES") return ListaInformes(m);
+  return "";
+}
 
 }  // namespace vv

@@ -47,14 +47,13 @@ std::string ClausulaTop(const TAjustesLista& a, int n);
 // wildcards and the escape character escaped (used with ESCAPE '\').
 std::string PatronComienzo(std::string_view prefijo);
 
-// The user's filter condition equal to `filtro` (without regard to case), as
-// the user's profile holds it; empty when the user has no such filter.
-std::string FiltroDelUsuario(const std::string& filtros, std::string_view filtro);
-
-// Action LISTA / LISTANOMBRE: takes the selection fields into the session
-// module and prepares the list; `pagina` becomes "LISTA2.HTM" for a search by
-// name alone.
-void AccionLista(TVIDUZADUDA& m, std::string& pagina);
+// List selection of the actions LISTA and LISTANOMBRE (and of the patient
+// login) from the fields PID, NOMBRE, SID, FECHA, DESDE, HASTA and DEMOS;
+// `pagina` becomes "LISTA2.HTM" for a search by name alone.
+void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina);
+// Rows of the tags LISTA and INFORMES (upper case); the request and mailbox
+// lists LISTAPET, LISTAPETLT and CITAS give nothing yet.
+std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta);
 // Turns the selection and the user's condition into the rows of the list.
 void PreparaLista(TVIDUZADUDA& m);
 // The external reports service list (its client is not installed yet).
