@@ -43,12 +43,9 @@ case "$db" in
     tmp="$target.tmp.$$"
     rm -f "$tmp"
     trap 'rm -f "$tmp"' EXIT
-    {
-      schema_tables "$here/schema/sqlite.sql"
-      "$PY" "$here/demo/gendemo.py" --db sqlite "${gen_args[@]}"
-      schema_indexes "$here/schema/sqlite.sql"
-      echo "ANALYZE;"
-    } | sqlite3 -bail "$tmp" >/dev/null
+    schema_tables "$here/schema/sqlite.sql" | sqlite3 -bail "$tmp"
+    "$PY" "$here/demo/gendemo.py" --db sqlite --base "$tmp" "${gen_args[@]}"
+    { schema_indexes "$here/schema/sqlite.sql"; echo "ANALYZE;"; } | sqlite3 -bail "$tmp"
     mv -f "$tmp" "$target"
     trap - EXIT
     ;;

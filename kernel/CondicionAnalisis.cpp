@@ -1,5 +1,6 @@
 #include "kernel/CondicionAnalisis.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -202,7 +202,7 @@ bool Tnucleus::LeeAnalisis(const std::string& sid, const std::string& fecha) {
   try {
     if (!LeeAdatos(*s, *f)) return false;
     bool conPaciente = LeePaciente(Analisis.Pid);
-    if (conPaciente) CalculaEdad();
+    if (conPaciente) Paciente.Edad = EdadEnAnalisis(Paciente.Fnac, Analisis.Fecha, &Paciente.EdadReal);
     LeeResultados(*s, *f);
     return conPaciente;
   } catch (...) {
@@ -280,28 +280,20 @@ bool Tnucleus::LeePaciente(const std::string& pid) {
   return true;
 }
 
-// Age at the analysis date from the two integer dates: whole years, else
-// whole months, else days. A birth date after the analysis gives no age.
-void Tnucleus::CalculaEdad() {
-  long long b = IntDef(Trim(Paciente.Fnac), 0);
-  long long f = IntDef(Trim(Analisis.Fecha), 0);
-  Paciente.Edad.clear();
-  if (b <= 0) return;
+std::string EdadEnAnalisis(const std::string& fnac, const std::string& fecha, double* real) {
+  long long b = IntDef(Trim(fnac), 0);
+  long long f = IntDef(Trim(fecha), 0);
+  if (b <= 0) return {};
   long long d = f - b;
-  Paciente.EdadReal = static_cast<double>(d) / 10000.0;
-  if (d < 0) return;
-  if (d > 0 && d / 10000 >= 1) {
-    Paciente.Edad = IntToStr(d / 10000) + "a";
-    return;
-  }
+  if (real) *real = static_cast<double>(d) / 10000.0;
+  // A birth after the analysis is a fault in the data, not an age.
+  if (d < 0) return {};
+  if (d / 10000 >= 1) return IntToStr(d / 10000) + "a";
   long long a = f % 10000, c = b % 10000;
   if (a < c) a += 1200;
   long long m = (a - c) / 100;
-  if (m >= 1) {
-    Paciente.Edad = IntToStr(m) + "m";
-    return;
-  }
-  Paciente.Edad = IntToStr(DiasEntre(static_cast<int>(b), static_cast<int>(f))) + "d";
+  if (m >= 1) return IntToStr(m) + "m";
+  return IntToStr(DiasEntre(static_cast<int>(b), static_cast<int>(f))) + "d";
 }
 
 void Tnucleus::LeeResultados(long long sid, long long fecha) {
@@ -332,9 +324,7 @@ void Tnucleus::LeeResultados(long long sid, long long fecha) {
     Escribe(std::string("Error 1:") + e.what());
     throw Error(std::string("No se pueden leer los resultados del an\xE1lisis: ") + e.what());
   }
-  // Results keep the order of ORDEN; equal ORDEN keeps the order of reading.
-  std::stable_sort(leidos.begin(), leidos.end(),
-                   [](const tResultado& x, const tResultado& y) { return x.Orden < y.Orden; });
+  OrdenaResultados(leidos);
   Resultados = std::move(leidos);
   if (!Resultados.empty()) LeeAuditoria(sid, fecha);
 }
@@ -355,7 +345,7 @@ void Tnucleus::LeeAuditoria(long long sid, long long fecha) {
   std::vector<bool> hecho(Resultados.size(), false);
   size_t filas = 0;
   while (q.Next()) {
-    if (++filas > 4 * kMaxResultados) throw Error("demasiadas filas de auditor\xEDa");
+    if (++filas > 4 * kMaxResultados) throw Error("demasiadas filas de auditor\xED" "a");
     const std::string& prueba = q.Get("PRUEBA");
     const std::string& muestra = q.Get("MUESTRA");
     for (size_t i = 0; i < Resultados.size(); ++i) {

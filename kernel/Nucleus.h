@@ -152,7 +152,6 @@ class Tnucleus {
   bool LeePaciente(const std::string& pid);
   void LeeResultados(long long sid, long long fecha);
   void LeeAuditoria(long long sid, long long fecha);
-  void CalculaEdad();
 
   std::string dirPrograma_;
   AjustesNucleo ajustes_;
@@ -173,6 +172,12 @@ Tnucleus& DameNucleo();
 // as drivers write timestamps, a day count, or a text in the SQL date
 // pattern `formato`; 0 when empty or not a date.
 double LeeFechaHoraSQL(std::string_view texto, std::string_view formato);
+
+// Age of a patient born on `fnac` at the analysis date `fecha` (integer date
+// texts): whole years + "a", else whole months + "m", else days + "d"; empty
+// when the birth date is unknown or after the analysis. `real` receives
+// (fecha - fnac) / 10000 when the birth date is known.
+std::string EdadEnAnalisis(const std::string& fnac, const std::string& fecha, double* real = nullptr);
 
 // The integer date n working days after (or, for negative n, before) the
 // integer date `fecha`: days whose weekday name ("dddd") or day of the year

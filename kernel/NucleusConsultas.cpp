@@ -146,35 +146,44 @@ void Tnucleus::AnotaConsulta(const std::string& quien, const std::string& modulo
 }
 
 // The running number of temporary files is kept in CONSTS SISTEMA/TEMPORAL
-// and shared by every process of every machine that uses the database, so it
-// is taken with one statement that increments and returns it: two processes
-// can never read the same value. Past 100000000 it starts again at 1.
+// and shared by every process of every machine that uses the database. It is
+// taken by compare and swap: the update succeeds only while the counter still
+// holds the value read, so two processes never obtain the same number (the
+// loser reads again). Past 100000000 it starts again at 1.
 std::string Tnucleus::FicheroTemporal() {
-  static const char* kSiguiente =
-      "UPDATE CONSTS SET VALORN=CASE WHEN COALESCE(VALORN,0)>100000000 THEN 1 ELSE COALESCE(VALORN,0)+1 END "
-      "WHERE BLOQUE='SISTEMA' AND ITEMS='TEMPORAL' RETURNING VALORN";
-  auto siguiente = [&]() -> std::optional<long long> {
-    db::Query q(Conexion(), kSiguiente);
-    std::optional<long long> n;
-    while (q.Next())
-      if (!n) n = static_cast<long long>(std::llround(ParseDouble(Trim(q.Get(0))).value_or(0)));
-    return n;
-  };
-  auto n = siguiente();
-  if (!n) {
-    try {
-      Conexion().Execute(
-          "INSERT INTO CONSTS (BLOQUE,ITEMS,DESCRIPCION,VALORT,VALORN,LIBRE) SELECT "
-          "'SISTEMA','TEMPORAL','Fichero Temporal','',0,null WHERE NOT EXISTS "
-          "(SELECT 1 FROM CONSTS WHERE BLOQUE='SISTEMA' AND ITEMS='TEMPORAL')");
-    } catch (const std::exception& e) {
-      Escribe(std::string("FicheroTemporal: ") + e.what());  // another process made the row first
+  static const char* kDonde = " WHERE BLOQUE='SISTEMA' AND ITEMS='TEMPORAL'";
+  long long n = 0;
+  for (int intento = 0;; ++intento) {
+    if (intento == 100) throw Error("No se puede numerar el fichero temporal");
+    std::optional<std::string> leido;
+    bool nulo = false;
+    {
+      db::Query q(Conexion(), std::string("SELECT VALORN FROM CONSTS") + kDonde, {}, 1);
+      if (q.Next()) {
+        leido = Trim(q.Get(0));
+        nulo = q.IsNull(0);
+      }
     }
-    n = siguiente();
-    if (!n) throw Error("No se puede numerar el fichero temporal");
+    if (!leido) {
+      // No counter yet: make it; a process that made it first wins the key.
+      try {
+        Conexion().Execute(
+            "INSERT INTO CONSTS (BLOQUE,ITEMS,DESCRIPCION,VALORT,VALORN,LIBRE) "
+            "VALUES ('SISTEMA','TEMPORAL','Fichero Temporal','',1,null)");
+        n = 1;
+        break;
+      } catch (const std::exception& e) {
+        Escribe(std::string("FicheroTemporal: ") + e.what());
+        continue;
+      }
+    }
+    long long actual = nulo ? 0 : static_cast<long long>(std::llround(ParseDouble(*leido).value_or(0)));
+    n = actual > 100000000 || actual < 0 ? 1 : actual + 1;
+    std::string igual = nulo ? " AND VALORN IS NULL" : " AND VALORN=" + IntToStr(actual);
+    if (Conexion().Execute("UPDATE CONSTS SET VALORN=" + IntToStr(n) + kDonde + igual) == 1) break;
   }
   char nombre[32];
-  std::snprintf(nombre, sizeof nombre, "%.8lld.tmp", *n);
+  std::snprintf(nombre, sizeof nombre, "%.8lld.tmp", n);
   // The temporary directory of this installation (TMP beside the program),
   // which tests and tools give explicitly.
   std::string dir = dirPrograma_ + "TMP/";
@@ -210,7 +219,8 @@ std::string Tnucleus::FechaEntrega() {
 
 int SumaDiasLaborables(int fecha, long n, const std::string& festivos) {
   std::set<std::string> dias;
-  for (const auto& linea : ListaValores(festivos).Lineas()) {
+  ListaValores lista(festivos);
+  for (const auto& linea : lista.Lineas()) {
     std::string d = Upper(Trim(linea));
     if (!d.empty()) dias.insert(d);
   }

@@ -82,6 +82,10 @@ bool EstadoPendienteEnLista(char estado);   // D F P R d f r: the DOBLE list's s
 bool EstadoValidado(char estado);           // G J V W v w: validated, not yet reported
 bool EstadoInformado(char estado);          // H I Y h i y
 
+// Puts results read from the database in the order of their ORDEN, equal
+// ORDEN keeping the order of reading.
+void OrdenaResultados(std::vector<tResultado>& resultados);
+
 // The result's code: test, and "@" + sample when there is a sample.
 std::string ClaveResultado(const tResultado& r);
 

@@ -2,6 +2,7 @@
 """Demo data of the default VaruvAro installation, as SQL text.
 
     gendemo.py --db sqlite|postgresql [--hoy YYYYMMDD] [--volumen N M] [--salida FILE]
+    gendemo.py --db sqlite --base FILE [...]      (straight into an SQLite file)
 
 Writes Windows-1252 SQL that loads into a database made from
 install/schema/<db>.sql: the test catalogue and its sections, about sixty
@@ -12,7 +13,8 @@ portal reads.  Same seed, same day: same data.
 
 --volumen N M adds N more analyses with M results each (for benchmarks),
 5,000 of them (or half of N when smaller) for the doctor of the demo user
-DRAPENA.  SQLite gets one transaction of multi-row INSERTs, PostgreSQL COPY.
+DRAPENA.  SQLite gets one transaction of multi-row INSERTs (or of prepared
+inserts with --base), PostgreSQL COPY.
 
 Web passwords are not stored here: CLAVE holds the placeholder SINCLAVE
 (never a valid key) until the site is created; see LOGINS.txt and claves.txt.
@@ -22,6 +24,7 @@ import base64
 import datetime
 import os
 import random
+import secrets
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'schema'))
@@ -36,6 +39,7 @@ CLAVES_USUARIOS = {'ADMIN': 'demo-admin', 'DRAPENA': 'pena2024', 'DRIBANEZ': 'ib
                    'DRLOPEZ': 'lopez2024', 'DRASANZ': 'sanz2024', 'C01USR': 'centro2024',
                    'C02USR': 'clinica2024', 'DRMARTIN': 'martin2024'}
 CLAVES_GRUPOS = {'C01': 'centro-norte', 'HOSP': 'hospital2024'}
+CLAVE_DNI = 'demo1234'
 
 
 # ---------------------------------------------------------------- text keys
@@ -129,17 +133,18 @@ def letra_dni(n):
 # ---------------------------------------------------------------- output
 
 class Salida:
-    """Writes rows as SQL for one database, in Windows-1252."""
+    """Writes rows as SQL text for one database, in Windows-1252, or straight
+    into an SQLite file (much faster for the benchmark volume)."""
 
-    def __init__(self, db, f):
+    def __init__(self, db, f=None, con=None):
         self.db = db
         self.f = f
+        self.con = con
 
     def w(self, text):
         self.f.write(text.encode('cp1252'))
 
-    @staticmethod
-    def literal(v):
+    def literal(self, v):
         if v is None:
             return 'NULL'
         if isinstance(v, bool):
@@ -148,32 +153,52 @@ class Salida:
             return str(v)
         if isinstance(v, float):
             return repr(v)
-        return "'" + v.replace("'", "''") + "'"
+        s = "'" + v.replace("'", "''") + "'"
+        if self.db == 'sqlite':
+            # The sqlite3 shell drops a CR at the end of each input line, also
+            # inside a literal: spell it out.
+            s = s.replace('\r', "'||char(13)||'")
+        return s
 
     def start(self):
+        if self.con:
+            self.con.execute('PRAGMA synchronous=OFF')
+            self.con.execute('PRAGMA journal_mode=MEMORY')
+            self.con.execute('BEGIN')
+            return
         if self.db == 'postgresql':
             self.w("SET client_encoding TO 'WIN1252';\n")
         else:
-            self.w('PRAGMA synchronous=OFF;\nPRAGMA journal_mode=MEMORY;\nPRAGMA cache_size=-262144;\n')
+            self.w('PRAGMA synchronous=OFF;\nPRAGMA journal_mode=MEMORY;\n')
         self.w('BEGIN;\n')
 
     def end(self):
-        self.w('COMMIT;\n')
+        if self.con:
+            self.con.execute('COMMIT')
+        else:
+            self.w('COMMIT;\n')
 
     def inserts(self, table, rows, lote=400):
         """Rows are dicts; missing columns take the table's defaults."""
         if not rows:
             return
         cols = [c for c in tables.columns(table) if any(c in r for r in rows)]
-        for i in range(0, len(rows), lote):
-            part = rows[i:i + lote]
-            vals = ',\n'.join('(' + ','.join(self.literal(r.get(c, _default(table, c)))
-                                             for c in cols) + ')' for r in part)
+        tuples = (tuple(r.get(c, _default(table, c)) for c in cols) for r in rows)
+        if self.con:
+            self._directo(table, cols, tuples)
+            return
+        tuples = list(tuples)
+        for i in range(0, len(tuples), lote):
+            vals = ',\n'.join('(' + ','.join(self.literal(v) for v in t) + ')' for t in tuples[i:i + lote])
             self.w('INSERT INTO %s (%s) VALUES\n%s;\n' % (table, ','.join(cols), vals))
 
     def copia(self, table, cols, rows):
-        """Bulk load: COPY on PostgreSQL, batched INSERTs on SQLite.
+        """Bulk load: COPY on PostgreSQL, batched INSERTs in SQL text for
+        SQLite, or prepared inserts straight into the SQLite file.
         rows is an iterable of tuples in the order of cols."""
+        if self.con:
+            self._directo(table, cols, rows)
+            return
         if self.db != 'postgresql':
             buf = []
             for r in rows:
@@ -194,6 +219,19 @@ class Salida:
         if out:
             self.w('\n'.join(out) + '\n')
         self.w('\\.\n')
+
+    def _directo(self, table, cols, rows):
+        # Texts go in as their Windows-1252 bytes; CAST keeps them TEXT
+        # (a bound byte string would otherwise be stored as a BLOB).
+        tipos = {c[0]: c[1] for c in tables.table(table)[1]}
+        texto = [tipos[c] not in ('int', 'num', 'blob') for c in cols]
+        marcas = ','.join('CAST(? AS TEXT)' if t else '?' for t in texto)
+        sql = 'INSERT INTO %s (%s) VALUES (%s)' % (table, ','.join(cols), marcas)
+
+        def crudas():
+            for r in rows:
+                yield tuple(v.encode('cp1252') if isinstance(v, str) else v for v in r)
+        self.con.executemany(sql, crudas())
 
 
 def _copy_text(v):
@@ -890,12 +928,12 @@ class Demo:
                 elif estado == 'parcial':
                     st = rnd.choice(PENDIENTES) if k % 3 == 0 else rnd.choice('VVVGW')
                 elif estado == 'completo':
-                    st = rnd.choice('VVVVGWJ')
+                    st = rnd.choice('V' * 20 + 'GWJvw')
                 elif estado == 'letras':
                     st = letras_ciclo[lc % len(letras_ciclo)]
                     lc += 1
                 else:
-                    st = IMPRESO_DE[rnd.choice('VVVVVGWJvw')]
+                    st = IMPRESO_DE[rnd.choice('V' * 40 + 'GGWWJvw')]
                 resultados.append((code, st))
             letras = ''.join(s for _, s in resultados)
             if all(s in IMPRESAS for s in letras):
@@ -978,10 +1016,13 @@ class Demo:
         hoy = self.hoy
         dni_pacs = [p for p in pacs if not p['PID'].isdigit()]
         visto = next(a for a in self.adatos if a['PID'] == dni_pacs[0]['PID'])
+        # The identity-number login also accepts a password stored in clear (rows
+        # older than keys), so the placeholder must be unguessable, not a fixed word.
+        bloqueada = lambda: '!' + secrets.token_hex(16)
         out.inserts('WEBDNIACCESO', [
-            {'DNI': dni_pacs[0]['PID'], 'PWD': 'DEMO1234', 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
+            {'DNI': dni_pacs[0]['PID'], 'PWD': bloqueada(), 'EMAIL': 'jose.munoz@example.org', 'INTENTOS': 0,
              'CONFIRMANTE': None, 'ALTA': dt(hoy - datetime.timedelta(days=30), 17, 20), 'PUBLICIDAD': 'X'},
-            {'DNI': dni_pacs[1]['PID'], 'PWD': 'OTRA5678', 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
+            {'DNI': dni_pacs[1]['PID'], 'PWD': bloqueada(), 'EMAIL': 'mbibanez@example.org', 'INTENTOS': None,
              'CONFIRMANTE': '%s:GHA5C3D2' % (fecha_int(hoy) * 1000000 + 93000),
              'ALTA': dt(hoy, 9, 30), 'PUBLICIDAD': None}])
         out.inserts('WEBDNIACCESOB', [
@@ -1143,6 +1184,12 @@ def escribe_logins(carpeta, demo):
                 '# Al crear el sitio: varuvaro-admin clave CODIGO CLAVE (la base trae SINCLAVE).\n')
         for code, pwd in list(CLAVES_USUARIOS.items()) + list(CLAVES_GRUPOS.items()):
             f.write('%s %s\n' % (code, pwd))
+    dni = [p for p in demo.pacs if not p['PID'].isdigit()]
+    with open(os.path.join(carpeta, 'claves-dni.txt'), 'w', encoding='ascii', newline='\n') as f:
+        f.write('# Clave de la demo para el acceso por DNI: una linea DNI CLAVE.\n'
+                '# Al crear el sitio: WEBDNIACCESO.PWD = ClaveUsuario(DNI, CLAVE en mayusculas)\n'
+                '# (la base trae una clave aleatoria que nadie conoce).\n')
+        f.write('%s %s\n' % (dni[0]['PID'], CLAVE_DNI))
     pac = [p for p in demo.pacs if p['PID'].isdigit()][:3]
     dni = [p for p in demo.pacs if not p['PID'].isdigit()]
     uno = next(a for a in demo.adatos if a['PID'] == pac[0]['PID'] and a.get('BAJA') is None)
@@ -1177,7 +1224,7 @@ def escribe_logins(carpeta, demo):
             '  USR %s PWD %d' % (uno['PID'], uno['SID']),
             '',
             'Pacientes por DNI (ACCESOWEB, USR=DNI, PWD):',
-            '  %s  DEMO1234   registrado y confirmado (clave guardada en claro, forma antigua)' % dni[0]['PID'],
+            '  %s  %s   registrado y confirmado; PASO PENDIENTE: su clave (claves-dni.txt)' % (dni[0]['PID'], CLAVE_DNI),
             '  %s  (registro pendiente de confirmar)' % dni[1]['PID'],
             '  Registro nuevo (REGISTROWEB): DNI %s con el codigo de acceso %s' % (dni[2]['PID'], dni[2]['PWD']),
             '  Paciente de centro externo: DNI 44556677K, codigo EXT9911',
@@ -1194,13 +1241,22 @@ def main():
     ap.add_argument('--volumen', nargs=2, type=int, metavar=('N', 'M'),
                     help='N an\u00e1lisis m\u00e1s con M resultados cada uno')
     ap.add_argument('--logins', metavar='DIR', help='escribe LOGINS.txt y claves.txt en DIR')
+    ap.add_argument('--base', metavar='FICHERO',
+                    help='SQLite: inserta directamente en ese fichero (con el esquema ya creado)')
     ap.add_argument('--salida', help='fichero de salida (por defecto, la salida est\u00e1ndar)')
     a = ap.parse_args()
     hoy = datetime.date.today()
     if a.hoy:
         hoy = datetime.datetime.strptime(a.hoy, '%Y%m%d').date()
-    f = open(a.salida, 'wb') if a.salida else sys.stdout.buffer
-    out = Salida(a.db, f)
+    if a.base:
+        if a.db != 'sqlite':
+            raise SystemExit('gendemo: --base solo con --db sqlite')
+        import sqlite3
+        f = None
+        out = Salida(a.db, con=sqlite3.connect(a.base, isolation_level=None))
+    else:
+        f = open(a.salida, 'wb') if a.salida else sys.stdout.buffer
+        out = Salida(a.db, f)
     demo = Demo(hoy, a.semilla)
     out.start()
     demo.catalogo(out)
@@ -1217,7 +1273,8 @@ def main():
     if a.logins:
         escribe_logins(a.logins, demo)
     out.end()
-    f.flush()
+    if f:
+        f.flush()
 
 
 if __name__ == '__main__':

@@ -50,6 +50,12 @@ def sql_default(default, typ, db):
     return " DEFAULT '%s'" % default.replace("'", "''")
 
 
+def index_column(col, db):
+    if col.endswith(' NOCASE'):
+        return col[:-7] + (' COLLATE NOCASE' if db == 'sqlite' else '')
+    return col
+
+
 def ddl(db):
     out = [HEADER.format(db='SQLite' if db == 'sqlite' else 'PostgreSQL', live=tables.LIVE)]
     if db == 'pg':
@@ -64,8 +70,11 @@ def ddl(db):
         if pk:
             lines.append('  PRIMARY KEY (%s)' % ', '.join(pk))
         out.append('CREATE TABLE %s (\n%s\n);\n' % (name, ',\n'.join(lines)))
-        for iname, icols in indexes:
-            out.append('CREATE INDEX %s ON %s (%s);\n' % (iname, name, ', '.join(icols)))
+        for iname, icols, *only in indexes:
+            if only and only[0] != db:
+                continue
+            out.append('CREATE INDEX %s ON %s (%s);\n' % (iname, name, ', '.join(index_column(c, db)
+                                                                                 for c in icols)))
     return ''.join(out)
 
 

@@ -42,7 +42,10 @@ def demos():
     return [C('DEMO%d' % i, 'c(40)', False, '') for i in range(10)]
 
 
-# (name, columns, primary key, [(index name, columns)], purpose)
+# (name, columns, primary key, [(index name, columns[, only on db])], purpose)
+# An index column written 'NAME NOCASE' is indexed with SQLite's NOCASE
+# collation: SQLite's LIKE 'prefix%' (case-insensitive) can only use such an
+# index; PostgreSQL's C collation serves LIKE with the plain index.
 TABLES = [
     # ---- laboratory data: patients, analyses, results -------------------
     ('PACIENTE', [
@@ -55,7 +58,8 @@ TABLES = [
         C('EXTRA3', 'c(40)'), C('EXTRA4', 'c(40)'), C('EXTRAS', 'text'),
         alta(), baja()],
      ['PID', 'BAJA'],
-     [('PACIENTE_SELECTOR', ['SELECTOR']), ('PACIENTE_EXTRA4', ['EXTRA4'])],
+     [('PACIENTE_SELECTOR', ['SELECTOR']), ('PACIENTE_SELECTOR_LIKE', ['SELECTOR NOCASE'], 'sqlite'),
+      ('PACIENTE_EXTRA4', ['EXTRA4'])],
      'patients (one live row per record number; removed versions keep their BAJA)'),
     ('ADATOS', [
         C('SID', 'int', True), C('FECHA', 'int', True), C('PID', 'c(20)', True)]
@@ -89,7 +93,7 @@ TABLES = [
         C('SID', 'int', True), C('FECHA', 'int', True),
         C('PRUEBA', 'c(10)', True), C('MUESTRA', 'c(10)', True, ''),
         C('QMOD', 'c(25)'), C('FHMOD', 'dt'), C('QVAL', 'c(25)'), C('FHVAL', 'dt'),
-        C('QINF', 'c(25)'), C('FHINF', 'dt'), baja()],
+        C('QINF', 'c(80)'), C('FHINF', 'dt'), baja()],
      ['SID', 'FECHA', 'PRUEBA', 'MUESTRA', 'BAJA'], [],
      'result audit: who modified, validated and reported each result, and when'),
     ('DOCUMENTOS', [
@@ -118,7 +122,8 @@ TABLES = [
         C('SELECTOR', 'c(50)'), C('PRUEBAS', 'text')] + demos() + [
         C('DEMOS', 'text'), C('GLOBAL', 'c(1)', False, 'A'), alta(), baja()],
      ['LOCALIZADOR'],
-     [('BUZON_PID', ['PID']), ('BUZON_FECHA', ['FECHA']), ('BUZON_SELECTOR', ['SELECTOR'])],
+     [('BUZON_PID', ['PID']), ('BUZON_FECHA', ['FECHA']), ('BUZON_SELECTOR', ['SELECTOR']),
+      ('BUZON_SELECTOR_LIKE', ['SELECTOR NOCASE'], 'sqlite')],
      'mailbox of test requests placed from outside'),
     # ---- catalogue -------------------------------------------------------
     ('SECCION', [
@@ -202,7 +207,7 @@ TABLES = [
      ['PROCESO'], [], 'translation scripts run by process name (WEB before each web report)'),
     # ---- settings --------------------------------------------------------
     ('CONSTS', [
-        C('BLOQUE', 'c(20)', True), C('ITEMS', 'c(40)', True), C('DESCRIPCION', 'c(80)'),
+        C('BLOQUE', 'c(20)', True), C('ITEMS', 'c(80)', True), C('DESCRIPCION', 'c(80)'),
         C('VALORT', 'c(40)'), C('VALORN', 'int'), C('LIBRE', 'text')],
      ['BLOQUE', 'ITEMS'], [], 'system constants and settings texts (BLOQUE/ITEMS)'),
     ('LOCAL', [
@@ -237,7 +242,7 @@ TABLES = [
     ('ENVIOSWEB', [
         C('CENTRO', 'c(10)', True), C('FECHA', 'int', True), C('SID', 'int', True),
         C('COMPLETO', 'int', False, 0), C('ENVIADO', 'int', False, 0),
-        C('QUIEN', 'c(25)', False, ''), C('CUANDO', 'dt', False, LIVEDT)],
+        C('QUIEN', 'c(80)', False, ''), C('CUANDO', 'dt', False, LIVEDT)],
      ['CENTRO', 'SID', 'FECHA'], [('ENVIOSWEB_FECHA', ['CENTRO', 'FECHA'])],
      'batch report sends: per centre and analysis, complete and sent marks'),
     ('PDFCINSERT', [
@@ -245,10 +250,10 @@ TABLES = [
      ['ID'], [], 'signed request PDFs fetched by link (PDF: bytes or "B64" + Base64)'),
     # ---- audit -----------------------------------------------------------
     ('LOPD1', [
-        C('CUANDO', 'dt', True), C('QUIEN', 'c(25)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
      [], [('LOPD1_CUANDO', ['CUANDO'])], 'audit: every login attempt (3 failed, 4 accepted)'),
     ('LOPD2', [
-        C('CUANDO', 'dt', True), C('QUIEN', 'c(25)'), C('FECHA', 'int'), C('SID', 'int'),
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('FECHA', 'int'), C('SID', 'int'),
         C('MODULO', 'c(4)')],
      [], [('LOPD2_ANALISIS', ['SID', 'FECHA']), ('LOPD2_CUANDO', ['CUANDO'])],
      'audit: every report consulted or sent'),
