@@ -20,7 +20,9 @@
 #include "web/Viduzaduda.h"
 #include "web/pages/Catalogo.h"
 #include "web/pages/Estado.h"
+#include "web/pages/Envios.h"
 #include "web/pages/Listas.h"
+#include "web/pages/Monitor.h"
 
 namespace vv {
 namespace {
