@@ -13,6 +13,7 @@ ninja -C "$BUILD"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
 # Throw-away servers for the tests; each start script prints the environment
 # the tests read, and every server is stopped on the way out, pass or fail.

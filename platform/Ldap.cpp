@@ -1,0 +1,194 @@
+#include "platform/Ldap.h"
+
+#include <dlfcn.h>
+#include <sys/time.h>
+
+#include <cstdio>
+
+#include <ldap.h>
+
+#include "platform/Cp1252.h"
+
+namespace vv::ldap {
+
+namespace {
+
+// The entry points we use, resolved from the shared library at first use.
+struct Biblioteca {
+  decltype(&::ldap_initialize) initialize = nullptr;
+  decltype(&::ldap_set_option) set_option = nullptr;
+  decltype(&::ldap_start_tls_s) start_tls_s = nullptr;
+  decltype(&::ldap_sasl_bind_s) sasl_bind_s = nullptr;
+  decltype(&::ldap_unbind_ext_s) unbind_ext_s = nullptr;
+  decltype(&::ldap_err2string) err2string = nullptr;
+  bool cargada = false;
+  std::string error;
+};
+
+template <class F>
+bool Resuelve(void* h, const char* nombre, F& f) {
+  f = reinterpret_cast<F>(dlsym(h, nombre));
+  return f != nullptr;
+}
+
+Biblioteca CargaBiblioteca() {
+  Biblioteca b;
+  // liblber first and global, so that libldap finds its encoder; both stay
+  // loaded until the process ends.
+  void* lber = dlopen("liblber-2.5.so.0", RTLD_NOW | RTLD_GLOBAL);
+  void* h = lber ? dlopen("libldap-2.5.so.0", RTLD_NOW) : nullptr;
+  if (!h) {
+    const char* e = dlerror();
+    b.error = e ? e : "libldap-2.5.so.0";
+    return b;
+  }
+  b.cargada = Resuelve(h, "ldap_initialize", b.initialize) && Resuelve(h, "ldap_set_option", b.set_option) &&
+              Resuelve(h, "ldap_start_tls_s", b.start_tls_s) && Resuelve(h, "ldap_sasl_bind_s", b.sasl_bind_s) &&
+              Resuelve(h, "ldap_unbind_ext_s", b.unbind_ext_s) && Resuelve(h, "ldap_err2string", b.err2string);
+  if (!b.cargada) b.error = "libldap: faltan funciones";
+  return b;
+}
+
+const Biblioteca& Lib() {
+  static const Biblioteca b = CargaBiblioteca();
+  return b;
+}
+
+// The directory speaks UTF-8; our texts are Windows-1252.
+std::string AUtf8(std::string_view s) {
+  static const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (unsigned char c : s) {
+    char32_t u = c < 0x80 ? c : (c < 0xA0 ? k80[c - 0x80] : c);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Owns one LDAP session handle.
+class Sesion {
+ public:
+  explicit Sesion(const Biblioteca& b) : b_(b) {}
+  ~Sesion() {
+    if (ld_) b_.unbind_ext_s(ld_, nullptr, nullptr);
+  }
+  Sesion(const Sesion&) = delete;
+  Sesion& operator=(const Sesion&) = delete;
+  LDAP** Direccion() { return &ld_; }
+  LDAP* get() const { return ld_; }
+
+ private:
+  const Biblioteca& b_;
+  LDAP* ld_ = nullptr;
+};
+
+timeval Intervalo(int ms) {
+  if (ms < 1) ms = 1;
+  timeval tv{};
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  return tv;
+}
+
+BindResult Resultado(const Biblioteca& b, int code) {
+  BindResult r;
+  r.code = code;
+  const char* t = b.err2string(code);
+  r.mensaje = t ? t : "";
+  return r;
+}
+
+// Session options: protocol 3, no referrals, time-outs, and the TLS context.
+int Prepara(const Biblioteca& b, LDAP* ld, const BindOptions& o) {
+  int version = LDAP_VERSION3;
+  timeval red = Intervalo(o.networkTimeoutMs);
+  timeval op = Intervalo(o.operationTimeoutMs);
+  int rc = b.set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+  if (rc == LDAP_OPT_SUCCESS) rc = b.set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+  if (rc == LDAP_OPT_SUCCESS) rc = b.set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &red);
+  if (rc == LDAP_OPT_SUCCESS) rc = b.set_option(ld, LDAP_OPT_TIMEOUT, &op);
+  if (rc != LDAP_OPT_SUCCESS || o.tls == Tls::Ninguno) return rc;
+  int exige = LDAP_OPT_X_TLS_DEMAND;
+  rc = b.set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &exige);
+  if (rc == LDAP_OPT_SUCCESS && !o.caFile.empty())
+    rc = b.set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, o.caFile.c_str());
+  int servidor = 0;
+  if (rc == LDAP_OPT_SUCCESS) rc = b.set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &servidor);
+  return rc;
+}
+
+}  // namespace
+
+BindResult SimpleBind(const BindOptions& o) noexcept {
+  try {
+    if (o.dn.empty() || o.password.empty()) return BindResult{LDAP_INVALID_CREDENTIALS, "Invalid credentials"};
+    const Biblioteca& b = Lib();
+    if (!b.cargada) return BindResult{LDAP_NOT_SUPPORTED, b.error};
+    BindOptions e = o;
+    // An ldaps:// address is TLS whatever the mode says.
+    if (StartsWithNoCase(e.uri, "ldaps://")) e.tls = Tls::Ldaps;
+    if (e.tls == Tls::Ldaps && StartsWithNoCase(e.uri, "ldap://")) e.uri = "ldaps://" + e.uri.substr(7);
+    Sesion s(b);
+    int rc = b.initialize(s.Direccion(), e.uri.c_str());
+    if (rc != LDAP_SUCCESS || !s.get()) return Resultado(b, rc != LDAP_SUCCESS ? rc : LDAP_LOCAL_ERROR);
+    rc = Prepara(b, s.get(), e);
+    if (rc != LDAP_SUCCESS) return Resultado(b, rc);
+    if (e.tls == Tls::StartTls) {
+      rc = b.start_tls_s(s.get(), nullptr, nullptr);
+      if (rc != LDAP_SUCCESS) return Resultado(b, rc);
+    }
+    std::string dn = AUtf8(o.dn);
+    std::string clave = AUtf8(o.password);
+    berval cred{};
+    cred.bv_val = clave.data();
+    cred.bv_len = clave.size();
+    rc = b.sasl_bind_s(s.get(), dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+    return Resultado(b, rc);
+  } catch (...) {
+    return BindResult{LDAP_LOCAL_ERROR, "error local"};
+  }
+}
+
+std::string EscapeDnValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (size_t i = 0; i < value.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    bool especial = c == '"' || c == '+' || c == ',' || c == ';' || c == '<' || c == '>' || c == '\\' ||
+                    c == '=';
+    bool borde = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
+    if (c < 0x20 || c == 0x7F) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "\\%02X", c);
+      out += hex;
+    } else {
+      if (especial || borde) out += '\\';
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool ParseTls(std::string_view text, Tls& out) {
+  std::string t = Upper(Trim(text));
+  if (t.empty() || t == "NO") out = Tls::Ninguno;
+  else if (t == "STARTTLS") out = Tls::StartTls;
+  else if (t == "LDAPS") out = Tls::Ldaps;
+  else return false;
+  return true;
+}
+
+}  // namespace vv::ldap

@@ -1,0 +1,55 @@
+#include "web/Auditoria.h"
+
+#include <exception>
+
+#include "kernel/Fechas.h"
+#include "platform/Cp1252.h"
+#include "web/AjustesNucleo.h"
+#include "web/Log.h"
+#include "web/Viduzaduda.h"
+
+namespace vv {
+
+namespace {
+
+// Width of the QUIEN and TERMINAL columns: a longer text would make the
+// insert fail and the attempt go unrecorded.
+std::string Corta(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+std::string CuandoSQL(const TVIDUZADUDA& m) {
+  std::string formato = LeeAjustesNucleo(m).Formato;
+  if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
+  return FormateaFechaHora(formato, Ahora());
+}
+
+}  // namespace
+
+void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noexcept {
+  std::string quien;
+  try {
+    quien = m.Usuario.CodigoAuditoria.empty() ? m.Usuario.Codigo : m.Usuario.CodigoAuditoria;
+    m.Conexion().Execute("INSERT INTO LOPD1 (CUANDO, QUIEN, TERMINAL, STATUS) VALUES (?, ?, ?, ?)",
+                         {CuandoSQL(m), Corta(quien, 25), Corta(terminal, 60), IntToStr(status)});
+  } catch (const std::exception& e) {
+    EscribeFmt("Error (%s) registrando (%s) - (%s) en LOPD1", e.what(), quien.c_str(), terminal.c_str());
+  } catch (...) {
+    EscribeFmt("Error (%s) registrando (%s) - (%s) en LOPD1", "?", quien.c_str(), terminal.c_str());
+  }
+}
+
+void RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept {
+  try {
+    try {
+      m.Conexion().Execute("INSERT INTO LOPD2 (CUANDO, QUIEN, FECHA, SID, MODULO) VALUES (?, ?, ?, ?, 'W')",
+                           {CuandoSQL(m), Corta(m.Usuario.CodigoAuditoria, 25), IntToStr(fecha), sid});
+    } catch (const std::exception& e) {
+      EscribeFmt("Error (%s) registrando auditor\xED" "a (%s %s %lld - %s)", e.what(), m.Usuario.Codigo.c_str(),
+                 FormateaFechaHora("d/mmm/yyyy hh:nn", Ahora()).c_str(), IntDef(sid, 0),
+                 TextoFecha(fecha).c_str());
+    }
+  } catch (...) {
+    Escribe("Error registrando auditor\xED" "a");
+  }
+}
+
+}  // namespace vv

@@ -1,0 +1,321 @@
+#include "web/Login.h"
+
+#include <exception>
+#include <vector>
+
+#include "kernel/Fechas.h"
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "platform/Ldap.h"
+#include "platform/Odbc.h"
+#include "web/AjustesNucleo.h"
+#include "web/Auditoria.h"
+#include "web/Cifrado.h"
+#include "web/ClaveUsuario.h"
+#include "web/Log.h"
+#include "web/Sesion.h"
+#include "web/Viduzaduda.h"
+#include "web/pages/Informes.h"
+#include "web/pages/Listas.h"
+
+namespace vv {
+
+namespace {
+
+// Longest user code and password a login looks at; longer ones are refused
+// before any database or directory contact (codes are at most 40 characters
+// wide in every table that holds them).
+constexpr size_t kMaxCodigo = 40;
+constexpr size_t kMaxClave = 256;
+constexpr long long kDesactivado = 1000;
+// Patients on one identity key that the analysis access looks through.
+constexpr long kMaxPacientes = 100;
+
+bool CodigoAdmisible(const std::string& codigo) {
+  if (codigo.empty() || codigo.size() > kMaxCodigo) return false;
+  for (unsigned char c : codigo)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// The stored key of a code and a password, as WEBUSR and WEBGRUPOS hold it.
+std::string ClaveGuardable(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave) {
+  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
+}
+
+// Installations for tests switch the web users' password check off with
+// "PASSWORD=NO" in sws.ini; the file must exist.
+bool SinClave(const TVIDUZADUDA& m) {
+  auto ruta = FindFileNoCase(m.DirPrograma, "sws.ini");
+  auto texto = ruta ? ReadWholeFile(*ruta) : std::nullopt;
+  if (!texto) throw Error("No existe el fichero sws.ini");
+  return texto->find("PASSWORD=NO") != std::string::npos;
+}
+
+// A counter that cannot be read counts as a deactivated account.
+long long Intentos(const std::string& s) {
+  std::string t = Trim(s);
+  if (t.empty()) return 0;
+  auto n = ParseInt(t);
+  return n ? *n : kDesactivado;
+}
+
+std::string Corta(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+// The directory server's address from ldap-srv.
+std::string UriDirectorio(const std::string& srv, ldap::Tls tls) {
+  std::string s = Trim(srv);
+  if (s.find("://") != std::string::npos) return s;
+  bool tienePuerto = s.find(':') != std::string::npos && s.front() != '[';
+  std::string esquema = tls == ldap::Tls::Ldaps ? "ldaps://" : "ldap://";
+  return esquema + s + (tienePuerto ? "" : (tls == ldap::Tls::Ldaps ? ":636" : ":389"));
+}
+
+// " AND (" + the kernel's extra condition + ")", or "".
+std::string CondicionExtra(const AjustesNucleo& k) {
+  std::string c = Trim(k.Condicion);
+  if (StartsWithNoCase(c, "AND ")) c = Trim(c.substr(4));
+  return c.empty() ? std::string() : " AND (" + c + ")";
+}
+
+std::string ColumnaDeAjuste(const std::string& valor, const char* defecto) {
+  std::string c = Trim(valor);
+  if (c.empty()) return defecto;
+  if (!EsNombreColumna(c)) throw Error("Columna no v\xE1lida en nucleus.ini: " + Corta(c, 40));
+  return c;
+}
+
+// Earlier dates of the analysis number among the given patients, newest
+// first, each followed by ",".
+std::string FechasAnteriores(db::Connection& cn, const std::string& sqlBase, const db::Params& params,
+                             int fecha) {
+  db::Params p = params;
+  p.push_back(IntToStr(fecha));
+  db::Query q(cn, sqlBase + " AND FECHA<? ORDER BY FECHA DESC", p, 1000);
+  std::string r;
+  while (q.Next()) r += Trim(q.Get(0)) + ",";
+  if (!r.empty()) Escribe("Existen otros " + r);
+  return r;
+}
+
+// Newest date of the analysis number among the given patients; 0 when none.
+int FechaMasReciente(db::Connection& cn, const std::string& filtro, const db::Params& params) {
+  std::string sql = "SELECT MAX(FECHA) FROM ADATOS WHERE " + filtro;
+  Escribe(sql);
+  return static_cast<int>(IntDef(Trim(cn.Scalar(sql, params).value_or("")), 0));
+}
+
+}  // namespace
+
+std::string MensajeLogin(int codigo) {
+  switch (codigo) {
+    case kLoginAceptado: return std::string();
+    case kLoginIntentos: return "N\xFAmero m\xE1ximo de intentos excedido";
+    case kLoginDesactivado: return "Usuario desactivado";
+    default: return "Usuario y/o contrase\xF1" "a incorrectos";
+  }
+}
+
+SettingsText LeeAjustesLogin(TVIDUZADUDA& m) {
+  auto libre = m.Conexion().Scalar("SELECT LIBRE FROM CONSTS WHERE BLOQUE=? AND ITEMS=?", {"LOGON", "*"});
+  return SettingsText(libre.value_or(""));
+}
+
+bool NombreLDAP(const std::string& formato, const std::string& codigo, std::string& dn) {
+  dn.clear();
+  int huecos = 0;
+  for (size_t i = 0; i < formato.size(); ++i) {
+    if (formato[i] != '%') {
+      dn += formato[i];
+      continue;
+    }
+    char sig = i + 1 < formato.size() ? formato[i + 1] : '\0';
+    if (sig == '%') dn += '%';
+    else if (sig == 's' || sig == 'S') dn += ldap::EscapeDnValue(codigo), ++huecos;
+    else return false;
+    ++i;
+  }
+  return huecos == 1;
+}
+
+int LoginLDAP(TVIDUZADUDA& m, const std::string& clave, const SettingsText& ajustes) {
+  TUSRWEB& u = m.Usuario;
+  ldap::BindOptions o;
+  if (!NombreLDAP(ajustes.Valor("ldap-dn"), u.Codigo, o.dn)) {
+    Escribe("LDAP: ldap-dn debe llevar un %s");
+    return -9;
+  }
+  ldap::Tls tls;
+  if (!ldap::ParseTls(ajustes.Valor("ldap-tls"), tls)) {
+    Escribe("LDAP: ldap-tls no v\xE1lido");
+    return -9;
+  }
+  if (Trim(ajustes.Valor("ldap-srv")).empty()) {
+    Escribe("LDAP: falta ldap-srv");
+    return -9;
+  }
+  o.tls = tls;
+  o.uri = UriDirectorio(ajustes.Valor("ldap-srv"), tls);
+  o.password = clave;
+  o.caFile = Trim(ajustes.Valor("ldap-ca"));
+  long long seg = IntDef(ajustes.Valor("ldap-timeout"), 5);
+  if (seg < 1 || seg > 60) seg = 5;
+  o.networkTimeoutMs = o.operationTimeoutMs = static_cast<int>(seg * 1000);
+  ldap::BindResult r = ldap::SimpleBind(o);
+  EscribeFmt("LDAP %s: %d %s", o.uri.c_str(), r.code, r.mensaje.c_str());
+  if (r.code == 0) u.Tipo = TUSRWEB::kDirectorio;
+  return r.code;
+}
+
+int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip) {
+  TUSRWEB& u = m.Usuario;
+  db::Connection& cn = m.Conexion();
+  std::string guardada, intentosTxt;
+  {
+    db::Query q(cn, "SELECT CLAVE, INTENTOS FROM WEBUSR WHERE CODIGO=?", {u.Codigo});
+    if (!q.Next()) return kLoginIncorrecto;
+    guardada = Trim(q.Get(0));
+    intentosTxt = q.Get(1);
+  }
+  u.Tipo = u.Codigo == "ADMIN" ? TUSRWEB::kAdministrador : TUSRWEB::kWeb;
+  bool sinClave = SinClave(m);
+  if (!sinClave && ClaveGuardable(m, u.Codigo, clave) != guardada) {
+    try {
+      cn.Execute("UPDATE WEBUSR SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
+    } catch (const std::exception& e) {
+      Escribe(std::string("Error contando intentos: ") + e.what());
+    }
+    return kLoginIncorrecto;
+  }
+  long long intentos = Intentos(intentosTxt);
+  if (intentos >= kDesactivado) return kLoginDesactivado;
+  if (intentos > m.MaxIntentos) return kLoginIntentos;
+  try {
+    std::string formato = LeeAjustesNucleo(m).Formato;
+    if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
+    cn.Execute("UPDATE WEBUSR SET INTENTOS=0, TERMINAL=?, LOGIN=? WHERE CODIGO=?",
+               {Corta(ip, 60), FormateaFechaHora(formato, Ahora()), u.Codigo});
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error anotando el acceso: ") + e.what());
+  }
+  return kLoginAceptado;
+}
+
+int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
+  TUSRWEB& u = m.Usuario;
+  db::Connection& cn = m.Conexion();
+  std::string guardada, intentosTxt;
+  {
+    db::Query q(cn, "SELECT CLAVE, INTENTOS FROM WEBGRUPOS WHERE CODIGO=?", {u.Codigo});
+    if (!q.Next()) return kLoginIncorrecto;
+    guardada = Trim(q.Get(0));
+    intentosTxt = q.Get(1);
+  }
+  u.Tipo = TUSRWEB::kGrupo;
+  if (ClaveGuardable(m, u.Codigo, clave) != guardada) {
+    cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
+    return kLoginIncorrecto;
+  }
+  long long intentos = Intentos(intentosTxt);
+  if (intentos >= kDesactivado) return kLoginDesactivado;
+  if (intentos > m.MaxIntentos) return kLoginIntentos;
+  cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
+  return kLoginAceptado;
+}
+
+int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, const SettingsText& ajustes) {
+  const std::string& codigo = m.Usuario.Codigo;
+  if (!CodigoAdmisible(codigo) || clave.size() > kMaxClave) {
+    Escribe("Acceso rechazado: usuario o clave fuera de medida");
+    return kLoginIncorrecto;
+  }
+  int r = kLoginIncorrecto;
+  if (IntDef(Trim(ajustes.Valor("ldap")), 0) > 0 && codigo != "ADMIN") r = LoginLDAP(m, clave, ajustes);
+  if (r != kLoginAceptado) r = LoginUsuario(m, clave, ip);
+  if (r != kLoginAceptado) r = LoginGrupo(m, clave);
+  return r;
+}
+
+bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
+  m.PidActual = Trim(m.ListCampos.Valor("PID"));
+  if (m.PidActual.empty()) m.PidActual = Trim(m.ListCampos.Valor("USR"));
+  m.NombreActual.clear();
+  m.SidActual = m.FechaActual = m.FechaHasta = m.FechaDesde = 0;
+  const std::string& dada = m.Usuario.ClaveDada;
+  std::optional<std::string> guardada;
+  if (CodigoAdmisible(m.PidActual) && !dada.empty() && dada.size() <= kMaxClave) {
+    std::string sql = "SELECT PWD FROM PACIENTE WHERE PID=? AND BAJA=" + LeeAjustesNucleo(m).T3000;
+    Escribe(sql);
+    guardada = m.Conexion().Scalar(sql, {m.PidActual});
+  }
+  // An empty stored password never matches: the given one is never empty here.
+  if (!guardada || Upper(dada) != Upper(TrimRight(*guardada))) {
+    pagina = "errorno.htm";
+    Escribe("Procesa Acceso no v\xE1lido");
+    return false;
+  }
+  GrabaSesionPaciente(m);
+  return true;
+}
+
+void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
+  if (CompruebaPaciente(m, pagina)) SeleccionaLista(m, pagina);
+}
+
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe) {
+  pagina = "*";
+  AjustesNucleo k = LeeAjustesNucleo(m);
+  std::string columna = ColumnaDeAjuste(k.UsaUno, "PID");
+  std::string usr = m.ListCampos.Valor("USR");
+  std::string sid = Trim(m.Usuario.ClaveDada);
+  m.CodigoInforme = usr;
+  db::Connection& cn = m.Conexion();
+  std::string vivas = " AND BAJA=" + k.T3000 + CondicionExtra(k);
+  int fecha = 0;
+  std::string anteriores;
+  bool valido = ParseInt(sid).has_value() && !usr.empty() && usr.size() <= kMaxCodigo;
+  if (valido) {
+    std::string filtro = "SID=? AND " + columna + "=?" + vivas;
+    fecha = FechaMasReciente(cn, filtro, {sid, usr});
+    if (columna == "PID" && fecha != 0) {
+      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {sid, usr}, fecha);
+    } else if (columna == "PID") {
+      std::string alterna = ColumnaDeAjuste(k.UsaDos, "EXTRA4");
+      db::Params pids;
+      {
+        db::Query q(cn, "SELECT PID FROM PACIENTE WHERE " + alterna + "=? AND BAJA=" + k.T3000, {usr},
+                    kMaxPacientes);
+        while (q.Next()) pids.push_back(q.Get(0));
+      }
+      if (!pids.empty()) {
+        std::string lista(pids.size() * 2 - 1, ',');
+        for (size_t i = 0; i < pids.size(); ++i) lista[i * 2] = '?';
+        std::string filtroAlt = "SID=? AND PID IN (" + lista + ")" + vivas;
+        db::Params p{sid};
+        p.insert(p.end(), pids.begin(), pids.end());
+        fecha = FechaMasReciente(cn, filtroAlt, p);
+        if (fecha != 0) anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtroAlt, p, fecha);
+      }
+    }
+  }
+  if (fecha == 0) {
+    pagina = "error.htm";
+    Escribe("Error Procesa Acceso no v\xE1lido");
+    return;
+  }
+  TUSRWEB& u = m.Usuario;
+  u.VerInformes = u.Valida = u.ConLogo = u.Impreso = true;
+  informe(sid, fecha, anteriores);
+  if (!m.HtmlGenerado.empty()) pagina = "-";
+  RegistraConsulta(m, sid, fecha);
+}
+
+void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina) {
+  AccesoAnalisis(m, pagina, [&m](const std::string& sid, int fecha, const std::string& anteriores) {
+    GeneraInforme(m, IntDef(sid, 0), fecha, anteriores, 'x');
+  });
+}
+
+}  // namespace vv
