@@ -13,7 +13,6 @@
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
-#include "kernel/NucleusIni.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -216,20 +215,31 @@ std::string ClaseFila(size_t n) { return n % 2 == 0 ? "impar" : "par"; }
 
 // ---- Settings and small helpers ------------------------------------------
 
+// The kernel's settings file read for the lists. The session module does not
+// hold the kernel yet, and two components of the program still declare the
+// settings record under one name; reading the file here keeps the lists out
+// of that clash until the kernel is reached through the session module.
 TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m) {
-  AjustesNucleo n = LeeAjustesNucleo(m.DirPrograma);
   TAjustesLista a;
-  a.T3000 = n.T3000;
-  a.SqlTop = n.SQLTOP;
-  a.Web = n.WEB;
-  a.Web1 = n.WEB1;
-  a.Bloqueo = Trim(n.BLOQUEO);
-  a.Inci = n.INCI;
-  a.Global = n.global;
-  a.Condicion = n.condicion;
-  a.Formato = n.formato;
-  a.TipoWeb = n.TipoWeb;
-  a.Extra = n.EXTRA;
+  auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
+  std::optional<std::string> texto = path ? ReadWholeFile(*path) : std::nullopt;
+  if (!texto) {
+    a.T3000 = "'01/01/3000 00:00:00'";
+    a.Formato = "mm/dd/yyyy hh:nn:ss";
+    return a;
+  }
+  SettingsText s(*texto);
+  a.T3000 = s.Valor("T3000");
+  a.SqlTop = s.Valor("SQLTOP");
+  a.Web = s.Valor("WEB");
+  a.Web1 = s.Valor("WEB1");
+  a.Bloqueo = Trim(s.Valor("BLOQUEO"));
+  a.Inci = Trim(s.Valor("INCI"));
+  if (s.Existe("global")) a.Global = s.Valor("global");
+  a.Condicion = Trim(s.Valor("condicion"));
+  a.Formato = s.Valor("formato");
+  a.TipoWeb = s.Valor("TipoWeb");
+  for (int i = 0; i < 5; ++i) a.Extra[static_cast<size_t>(i)] = s.Valor("EXTRA" + IntToStr(i));
   return a;
 }
 
