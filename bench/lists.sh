@@ -59,8 +59,13 @@ run_bench() {  # NAME SITE
     -n "$name: un ano por fecha (F, 300)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&FECHA=$hace1y&HASTA=$hoy ./varuvaro" \
     -n "$name: ultimos 30 dias (M)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&DIAS=30&ESTADO=T ./varuvaro" \
     -n "$name: por servicio, pag. 1 (D)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&DEMOS=CEX ./varuvaro" \
-    --export-markdown "$work/$name.md" >/dev/null
+    --export-markdown "$work/$name.md" --export-json "$work/$name.json" >/dev/null
   cat "$work/$name.md"
+  # CPU time of the process itself (user + system): on a busy machine the wall
+  # time above also counts the waits for the processor.
+  /usr/bin/python3 -c 'import json,sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("   %-40s CPU %6.1f ms" % (r["command"][:40] if r["command"].startswith("floor") else r.get("command_name", r["command"])[:40], 1000 * (r["user"] + r["system"])))' "$work/$name.json"
   cd "$root"
 }
 

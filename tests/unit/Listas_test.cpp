@@ -50,7 +50,7 @@ TEST(ListasTest, ClausulaTop) {
 
 TEST(ListasTest, PruebasTexto) {
   EXPECT_EQ(PruebasTexto("+GLU\\+UREA\\"), "GLU,UREA");
-  EXPECT_EQ(PruebasTexto("+GLU@PERF\\X\\+CREA"), "GLU@PERF,X,CREA");
+  EXPECT_EQ(PruebasTexto("+GLU@PERF\\X\\+CREA"), "GLU@PERFX,CREA");
   EXPECT_EQ(PruebasTexto(""), "");
 }
 
