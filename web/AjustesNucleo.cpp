@@ -7,8 +7,8 @@
 
 namespace vv {
 
-AjustesNucleo LeeAjustesNucleo(const TVIDUZADUDA& m) {
-  AjustesNucleo a;
+AjustesNucleoSesion LeeAjustesNucleo(const TVIDUZADUDA& m) {
+  AjustesNucleoSesion a;
   auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
   if (!path) return a;
   auto texto = ReadWholeFile(*path);

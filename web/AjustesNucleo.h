@@ -11,7 +11,7 @@ namespace vv {
 
 class TVIDUZADUDA;
 
-struct AjustesNucleo {
+struct AjustesNucleoSesion {
   std::string T3000 = "'01/01/3000 00:00:00'";  // SQL literal of a live row's BAJA
   std::string Formato = "mm/dd/yyyy hh:nn:ss";  // pattern of date-times written into SQL
   std::string Condicion;                        // extra SQL condition on analyses
@@ -22,7 +22,7 @@ struct AjustesNucleo {
 
 // Reads nucleus.ini of the program's directory; a missing file gives the
 // built-in values above.
-AjustesNucleo LeeAjustesNucleo(const TVIDUZADUDA& m);
+AjustesNucleoSesion LeeAjustesNucleo(const TVIDUZADUDA& m);
 
 // True for a plain SQL column name (letters, digits, "_", starting with a
 // letter, at most 30 characters): settings that name columns enter SQL text.

@@ -74,7 +74,7 @@ std::string UriDirectorio(const std::string& srv, ldap::Tls tls) {
 }
 
 // " AND (" + the kernel's extra condition + ")", or "".
-std::string CondicionExtra(const AjustesNucleo& k) {
+std::string CondicionExtra(const AjustesNucleoSesion& k) {
   std::string c = Trim(k.Condicion);
   if (StartsWithNoCase(c, "AND ")) c = Trim(c.substr(4));
   return c.empty() ? std::string() : " AND (" + c + ")";
@@ -266,7 +266,7 @@ void AccesoPaciente(TVIDUZADUDA& m, std::string& pagina) {
 
 void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& informe) {
   pagina = "*";
-  AjustesNucleo k = LeeAjustesNucleo(m);
+  AjustesNucleoSesion k = LeeAjustesNucleo(m);
   std::string columna = ColumnaDeAjuste(k.UsaUno, "PID");
   std::string usr = m.ListCampos.Valor("USR");
   std::string sid = Trim(m.Usuario.ClaveDada);

@@ -101,7 +101,7 @@ bool ValidaDeComentario(const std::string& comentario) {
 }
 
 // WEBUSR users, the administrator, directory users and patients.
-void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleo& k) {
+void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleoSesion& k) {
   TUSRWEB& u = m.Usuario;
   db::Connection& cn = m.Conexion();
   {
@@ -221,7 +221,7 @@ void AseguraIdentidad(TVIDUZADUDA& m, const std::string& identidad, const std::s
 void CargaPerfil(TVIDUZADUDA& m) {
   TUSRWEB& u = m.Usuario;
   Escribe("USER_" + IntToStr(u.Tipo));
-  AjustesNucleo k = LeeAjustesNucleo(m);
+  AjustesNucleoSesion k = LeeAjustesNucleo(m);
   if (u.Tipo == TUSRWEB::kDirectorio || u.Tipo == TUSRWEB::kAutomatico) {
     if (u.Descripcion.empty()) u.Descripcion = u.Codigo;
     AseguraIdentidad(m, u.Codigo, u.Descripcion);
