@@ -103,7 +103,7 @@ std::string Fixture() {
 }
 
 const char* kNucleus =
-    "T3000='3000-01-01 00:00:00'\nformato=yyyy-mm-dd hh:nn:ss\nglobal=GLOBAL\nEXTRA0=Tel\xE9" "fono\n";
+    "T3000='3000-01-01 00:00:00'\nformato=yyyy-mm-dd hh:nn:ss\nglobal=GLOBAL\nTipo=SQLITE\nEXTRA0=Tel\xE9" "fono\n";
 
 class ListasTest : public ::testing::Test {
  protected:

@@ -46,6 +46,10 @@ TEST(ListasTest, ClausulaTop) {
   EXPECT_EQ(ClausulaTop(a, 300), "TOP 300");
   a.SqlTop = "TOP %s %d";
   EXPECT_EQ(ClausulaTop(a, 300), "");
+  a.Tipo = "POSTGRESQL";
+  EXPECT_EQ(ClausulaLimite(a, 300), " LIMIT 300");
+  a.SqlTop = "TOP %d";
+  EXPECT_EQ(ClausulaLimite(a, 300), "");
 }
 
 TEST(ListasTest, PruebasTexto) {

@@ -147,7 +147,7 @@ std::string ListaPruebas(TVIDUZADUDA& m, int tipo) {
     }
     sql += ")";
   }
-  sql += " ORDER BY P.DESCRIPCION, P.CODIGO";
+  sql += " ORDER BY P.DESCRIPCION, P.CODIGO" + ClausulaLimite(a, kMaxPruebas);
   Escribe(sql);
   bool casillas = m.ListCampos.Valor("ACCION") == "MASPRUEBAS";
   std::string html = CabeceraPruebas();

@@ -239,6 +239,7 @@ TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m) {
   a.Condicion = Trim(s.Valor("condicion"));
   a.Formato = s.Valor("formato");
   a.TipoWeb = s.Valor("TipoWeb");
+  a.Tipo = Upper(Trim(s.Valor("Tipo")));
   for (int i = 0; i < 5; ++i) a.Extra[static_cast<size_t>(i)] = s.Valor("EXTRA" + IntToStr(i));
   return a;
 }
@@ -274,6 +275,12 @@ std::string ClausulaTop(const TAjustesLista& a, int n) {
       a.SqlTop.find('%') != p)
     return "";
   return Rellena(a.SqlTop, {IntToStr(n)});
+}
+
+std::string ClausulaLimite(const TAjustesLista& a, int n) {
+  if (!ClausulaTop(a, n).empty()) return "";
+  if (a.Tipo == "SQLITE" || a.Tipo == "POSTGRESQL") return " LIMIT " + IntToStr(n);
+  return "";
 }
 
 std::string PatronComienzo(std::string_view prefijo) {
@@ -584,7 +591,7 @@ void PreparaLista(TVIDUZADUDA& m) {
           ", A.SEXO, A.FNAC FROM PACIENTE A WHERE A.BAJA=" + T + " AND " + sel +
           " AND EXISTS (SELECT B.SID FROM ADATOS B WHERE B.PID=A.PID AND B.BAJA=" + T + cond +
           AnadeFragmento(m.Filtro) + ")" +
-          (modo == 'A' ? " ORDER BY A.APE1, A.APE2, A.NOMBRE" : " ORDER BY A.PID");
+          (modo == 'A' ? " ORDER BY A.APE1, A.APE2, A.NOMBRE" : " ORDER BY A.PID") + ClausulaLimite(a, max);
     params.insert(params.end(), pCond.begin(), pCond.end());
   } else {
     std::string cols = ColumnasAnalisis(a, demos, params);
@@ -616,7 +623,7 @@ void PreparaLista(TVIDUZADUDA& m) {
     }
     sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) + cols +
           " FROM PACIENTE A, ADATOS B WHERE A.PID=B.PID AND A.BAJA=" + T + " AND B.BAJA=" + T + sel + cond +
-          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID";
+          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max);
     params.insert(params.end(), pCond.begin(), pCond.end());
   }
 
@@ -716,7 +723,7 @@ class TConsultaPaciente {
       sql_ += " AND B.PID=?";
       extra_.push_back(m.PidPaciente);
     }
-    sql_ += " ORDER BY B.FECHA DESC, B.SID";
+    sql_ += " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
     Escribe(sql_);
   }
 

@@ -27,6 +27,7 @@ struct TAjustesLista {
   std::string Condicion;  // extra condition appended to analysis queries
   std::string Formato;    // date-time pattern of SQL literals
   std::string TipoWeb;    // "NoPruebas" drops the tests column
+  std::string Tipo;       // database type, upper case
   std::array<std::string, 5> Extra;  // captions of EXTRA0..EXTRA4
   bool SinPruebas() const { return TipoWeb == "NoPruebas"; }
 };
@@ -42,6 +43,11 @@ std::string Rellena(std::string_view formato, std::initializer_list<std::string_
 // The row-limit clause of the database for n rows (empty when the installation
 // has none; the query is then limited by the driver).
 std::string ClausulaTop(const TAjustesLista& a, int n);
+
+// The row limit written after ORDER BY for the databases that know LIMIT and
+// have no clause after SELECT (SQLite, PostgreSQL): the server then stops
+// computing rows past the limit instead of leaving it to the driver.
+std::string ClausulaLimite(const TAjustesLista& a, int n);
 
 // The SQL LIKE pattern that matches texts beginning with `prefijo`, its own
 // wildcards and the escape character escaped (used with ESCAPE '\').
