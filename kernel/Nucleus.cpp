@@ -47,12 +47,12 @@ Tnucleus& DameNucleo() {
 // ---------------------------------------------------------------- start-up
 
 Tnucleus::Tnucleus(const std::string& dirPrograma) : dirPrograma_(ConBarra(dirPrograma)) {
-  if (instancia) throw Error("Ya existe un n\xFA" "cleo de datos en este proceso");
+  anterior_ = instancia;
   instancia = this;
   try {
     Arranca();
   } catch (...) {
-    instancia = nullptr;  // out of memory: no kernel
+    instancia = anterior_;  // out of memory: the earlier kernel stays current
     throw;
   }
 }
@@ -78,7 +78,7 @@ void Tnucleus::Arranca() {
 }
 
 Tnucleus::~Tnucleus() {
-  if (instancia == this) instancia = nullptr;
+  if (instancia == this) instancia = anterior_;
 }
 
 void Tnucleus::LeeAjustes() {

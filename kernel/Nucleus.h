@@ -24,8 +24,9 @@ class Tnucleus {
  public:
   // Runs the whole start-up against the installation in `dirPrograma`:
   // settings, credentials, connection, the `inicial` command and the general
-  // row. Start-up failures are logged and leave Conectado() false; the only
-  // error raised is a second kernel in the same process.
+  // row. Start-up failures are logged and leave Conectado() false. A program
+  // has one kernel; a tool or test that makes another while one lives gets
+  // the newest as DameNucleo() until it is destroyed.
   explicit Tnucleus(const std::string& dirPrograma);
   ~Tnucleus();
   Tnucleus(const Tnucleus&) = delete;
@@ -164,6 +165,7 @@ class Tnucleus {
   long fechaVal_ = 0;
   bool externoFijo_ = false;
   tResultado* actual_ = nullptr;
+  Tnucleus* anterior_ = nullptr;
 };
 
 // The process's kernel; raises when none has been created.

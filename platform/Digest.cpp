@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/random.h>
 
 #include <cstdio>
 
@@ -14,6 +16,8 @@ namespace {
 struct Crypto {
   decltype(&::EVP_Digest) EVP_Digest = nullptr;
   decltype(&::EVP_md5) EVP_md5 = nullptr;
+  decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+  decltype(&::HMAC) HMAC = nullptr;
 };
 
 const Crypto& Carga() {
@@ -22,8 +26,11 @@ const Crypto& Carga() {
   void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
   if (!lib) throw Error("No se puede cargar la biblioteca de cifrado (libcrypto)");
   c.EVP_md5 = reinterpret_cast<decltype(c.EVP_md5)>(dlsym(lib, "EVP_md5"));
+  c.EVP_sha256 = reinterpret_cast<decltype(c.EVP_sha256)>(dlsym(lib, "EVP_sha256"));
+  c.HMAC = reinterpret_cast<decltype(c.HMAC)>(dlsym(lib, "HMAC"));
   c.EVP_Digest = reinterpret_cast<decltype(c.EVP_Digest)>(dlsym(lib, "EVP_Digest"));
-  if (!c.EVP_md5 || !c.EVP_Digest) throw Error("La biblioteca de cifrado no ofrece MD5");
+  if (!c.EVP_md5 || !c.EVP_sha256 || !c.HMAC || !c.EVP_Digest)
+    throw Error("La biblioteca de cifrado no ofrece MD5 ni SHA-256");
   return c;
 }
 
@@ -42,6 +49,27 @@ std::string Md5Hex(std::string_view datos) {
     hex += buf;
   }
   return hex;
+}
+
+std::string HmacSha256(std::string_view clave, std::string_view datos) {
+  const Crypto& c = Carga();
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!c.HMAC(c.EVP_sha256(), clave.data(), static_cast<int>(clave.size()),
+              reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), mac, &len))
+    throw Error("Error calculando HMAC");
+  return std::string(reinterpret_cast<char*>(mac), len);
+}
+
+std::string RandomBytes(size_t n) {
+  std::string out(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = getrandom(out.data() + got, n - got, 0);
+    if (r <= 0) throw Error("No hay fuente de n\xFA" "meros aleatorios");
+    got += static_cast<size_t>(r);
+  }
+  return out;
 }
 
 }  // namespace vv

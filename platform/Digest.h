@@ -10,5 +10,9 @@ namespace vv {
 // MD5 of the bytes as 32 upper-case hexadecimal digits; raises vv::Error
 // when libcrypto cannot be loaded.
 std::string Md5Hex(std::string_view datos);
+// HMAC-SHA256 of the data under the key, as 32 raw bytes.
+std::string HmacSha256(std::string_view clave, std::string_view datos);
+// Bytes from the kernel's cryptographic random source (getrandom).
+std::string RandomBytes(size_t n);
 
 }  // namespace vv

@@ -260,9 +260,10 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
     return m.AplicaSustituciones(u.Tipo == TUSRWEB::kAutomatico ? m.BotonSalir
                                  : "<input type=\"image\" src=\"public/images/salir.gif\"    border=\"0\" "
                                    "alt=\"Salir\" onclick=\"salir()\">");
+  // The CSV of the list bears a name derived from the session, not the
+  // session's own identifier (see NombreCsv).
   if (t == "BOTONCSV")
-    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\"></a>",
-                   EscapaTexto(u.SesionId));
+    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\"></a>", NombreCsv(m));
   if (t == "BOTONCONSULTA")
     return c.Valor("CONSULTA") == "S"
                ? m.AplicaSustituciones("<input type=\"image\" src=\"public/images/consulta.gif\" border=\"0\" "

@@ -84,6 +84,15 @@ class TVIDUZADUDA {
   // request may list, show or deliver; empty otherwise.
   std::string PidPaciente;
 
+  // The analysis list of the request: rows of text fields (lists, monitor).
+  std::vector<std::vector<std::string>> ListaResultados;
+  char ModoLista = 0;
+  bool ListaExterna = false;
+  int TamPagina = 0;
+  std::string CondicionDemos;
+  std::string Demos;
+  std::string CentroExterno;
+
  private:
   void LeeSustituciones();
   void LeeAjustes();

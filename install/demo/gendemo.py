@@ -64,6 +64,28 @@ def _fold(ch):
     return None
 
 
+def envios_centro(adatos, avalor, centro, hoy):
+    """Batch-send rows of a centre for its analyses of the last ten days: complete
+    when no result is pending; those older than three days already sent when
+    every result is reported (printed H, h, I, Y, i, y)."""
+    estados = {}
+    for v in avalor:
+        if v.get('BAJA', LIVE) == LIVE:
+            estados.setdefault((v['SID'], v['FECHA']), []).append(v.get('STATUS', 'P'))
+    desde = int((hoy - datetime.timedelta(days=10)).strftime('%Y%m%d'))
+    hace3 = int((hoy - datetime.timedelta(days=3)).strftime('%Y%m%d'))
+    filas = []
+    for a in adatos:
+        if a.get('DEMO0') != centro or a.get('BAJA', LIVE) != LIVE or a['FECHA'] < desde:
+            continue
+        st = estados.get((a['SID'], a['FECHA']), [])
+        completo = 1 if st and not any(e in 'DFPRdr' for e in st) else 0
+        enviado = 1 if completo and a['FECHA'] < hace3 and all(e in 'HhIYiy' for e in st) else 0
+        filas.append({'CENTRO': centro, 'FECHA': a['FECHA'], 'SID': a['SID'], 'COMPLETO': completo,
+                      'ENVIADO': enviado, 'QUIEN': '', 'CUANDO': LIVE})
+    return filas
+
+
 def selector_nombre(text):
     """Normalised name for the patient and mailbox name searches."""
     out = []
@@ -1008,6 +1030,7 @@ class Demo:
         out.inserts('ADATOSVAL', adval)
         out.inserts('MCT', mct)
         out.inserts('DOCUMENTOS', docs)
+        out.inserts('ENVIOSWEB', envios_centro(adatos, avalor, 'C01', self.hoy))
         self.adatos = adatos
         return adatos, avalor
 

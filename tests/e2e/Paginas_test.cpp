@@ -156,8 +156,8 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
   } casos[] = {
       {"ACCION=MENU", "public/images/usrbig.gif\"        alt=\"Configuraci\xF3n de Usuarios\""},
       {"ACCION=menuesp", "check(6)"},
-      {"ACCION=lista", "no ofrece la lista de an\xE1lisis"},
-      {"ACCION=ListaNombre", "no ofrece la lista de an\xE1lisis"},
+      {"ACCION=lista", "Consulta de an\xE1lisis"},
+      {"ACCION=ListaNombre", "Pacientes encontrados"},
       {"ACCION=ft", "Operaci\xF3n desconocida: ft"},
       {"ACCION=NOEXISTE", "Operaci\xF3n no disponible"},
       {"ACCION=CONSULTA", "No existe la plantilla CONSULTA.HTM"},
@@ -166,8 +166,8 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=PDF&XSID=1&XFECHA=1", "entrega de documentos"},
       {"ACCION=EVOLUCION&PID=1", "evoluci\xF3n de resultados"},
       {"ACCION=GRUPOINI", "env\xEDo de informes por lotes"},
-      {"ACCION=MONITOR", "monitorizaci\xF3n"},
-      {"ACCION=CATALOGO&CODIGO=GLU", "cat\xE1logo de pruebas"},
+      {"ACCION=MONITOR", "Monitorizaci\xF3n"},
+      {"ACCION=CATALOGO&CODIGO=GLU", "Cat\xE1logo - Glucosa"},
       {"ACCION=USRLIS&MODIFICAR.X=1", "administraci\xF3n de usuarios"},
       {"ACCION=GRUPOLIS", "administraci\xF3n de grupos"},
   };

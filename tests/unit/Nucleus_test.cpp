@@ -93,11 +93,15 @@ TEST(NucleoAjustes, SinConexionLosAccesosDanUnErrorClaro) {
   k->AnotaConsulta("", "W");  // ignored
 }
 
-TEST(NucleoAjustes, UnSoloNucleoPorProceso) {
+TEST(NucleoAjustes, ElNucleoMasRecienteEsElDelProceso) {
   Directorio d;
   auto k = SinBase(d, "");
   EXPECT_EQ(&DameNucleo(), k.get());
-  EXPECT_THROW(Tnucleus otro(d.ruta), Error);
+  {
+    Tnucleus otro(d.ruta);
+    EXPECT_EQ(&DameNucleo(), &otro);
+  }
+  EXPECT_EQ(&DameNucleo(), k.get());
   k.reset();
   EXPECT_THROW(DameNucleo(), Error);
 }

@@ -134,7 +134,6 @@ TEST_F(PlantillasSesion, TagTable) {
       {"ESTADO", {},
        "<select name=\"ESTADO\"><option value=\"P\" >No Impresos</option><option value=\"T\" selected>Todos</option>"
        "</select>"},
-      {"LISTA", {}, ""},
       {"_CODIGO", {}, "X1"},
       {"_CODIGO", {":E"}, "Error de Fecha"},
   };

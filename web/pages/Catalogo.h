@@ -1,6 +1,7 @@
-// The laboratory's catalogue pages: the entry of one test and the catalogue lists.
-// Until this family's pages are built, its actions answer the page of
-// operations not offered (NoDisponible) and its tags give nothing.
+// The laboratory catalogue pages: the tree of sections, the test search by
+// code, optional name or sound, the list of microbiology tests, and the
+// fields of one test's page. The same lists, with check boxes, let a request
+// form pick tests.
 #pragma once
 
 #include <string>
@@ -9,10 +10,12 @@ namespace vv {
 
 class TVIDUZADUDA;
 
-// Loads the catalogue entry of the test `codigo` (actions CATALOGO, AYUDAPRUEBAS).
+// Actions CATALOGO and AYUDAPRUEBAS: the columns of the test `codigo` and
+// its published page fields go into the request's fields.
 void EntradaCatalogo(TVIDUZADUDA& m, const std::string& codigo);
-
-// Rows of the tags LISTACAT, LISTACAT2 and LISTACATM (upper case).
+// Tags LISTACAT (first kind) and LISTACAT2 (second kind): the section tree
+// when the fields BUSCADOR and SECTOR are empty, otherwise the tests found;
+// LISTACATM: the microbiology tests. `etiqueta` in upper case.
 std::string ListaCatalogo(TVIDUZADUDA& m, const std::string& etiqueta);
 
 }  // namespace vv

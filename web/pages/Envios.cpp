@@ -17,9 +17,4 @@ void IniciaEnvios(TVIDUZADUDA& m) {
   NoDisponible("el env\xEDo de informes por lotes");
 }
 
-std::string EstadoEnvios(TVIDUZADUDA& m) {
-  (void)m;
-  return std::string();
-}
-
 }  // namespace vv

@@ -1,20 +1,876 @@
 #include "web/pages/Listas.h"
 
-#include "web/pages/NoDisponible.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kernel/Fechas.h"
+#include "kernel/Formato.h"
+#include "kernel/ListaValores.h"
+#include "kernel/Utiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Digest.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "platform/Odbc.h"
+#include "web/Derechos.h"
+#include "web/Log.h"
 #include "web/Viduzaduda.h"
+#include "web/pages/Estado.h"
 
 namespace vv {
 
-void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina) {
-  (void)pagina;
-  (void)m;
-  NoDisponible("la lista de an\xE1lisis");
+namespace {
+
+// Broad selections and the per-patient query are capped; the selections the
+// Part calls unbounded still stop at a number no list page can show.
+constexpr int kMaxAmplio = 300;
+constexpr int kMaxSinLimite = 10000;
+constexpr int kMaxAnalisisDefecto = 45;
+constexpr int kMaxAnalisisTope = 1000;
+constexpr int kTamPaginaDemos = 20;
+constexpr int kDiasDemos = 180;
+constexpr int kMaxFormatosPid = 20;
+
+const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\">";
+
+// Reads a selection number of the request: empty is 0; a date may also come
+// typed ("15/03/2024") or from a date input ("2024-03-15"). Anything else is
+// refused with the field's name, so that no text reaches the SQL.
+long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha) {
+  std::string v = Trim(m.ListCampos.Valor(campo));
+  if (v.empty()) return 0;
+  if (auto n = ParseInt(v)) return *n < 0 ? 0 : *n;
+  if (fecha) {
+    if (v.size() == 10 && v[4] == '-' && v[7] == '-') {
+      std::string digitos = v.substr(0, 4) + v.substr(5, 2) + v.substr(8, 2);
+      if (auto n = ParseInt(digitos); n && *n > 0) return *n;
+    }
+    if (int f = LeeFecha(v); f > 0) return f;
+  }
+  throw Error(std::string("Valor no v\xE1lido en ") + campo + ": " + EscapaTexto(v));
 }
 
+std::string FechaTexto(long long f) {
+  if (f <= 0 || f > 99991231) return "";
+  return TextoFecha(static_cast<int>(f));
+}
+
+long long Num(std::string_view s) { return ParseInt(s).value_or(0); }
+
+// A value placed inside a JavaScript string of an HTML attribute: everything
+// but letters and digits becomes a \xNN escape, so neither the attribute nor
+// the string can be left.
+std::string TextoJs(std::string_view v) {
+  std::string r;
+  for (char c : v) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
+        u == '.' || u == '_' || u == '/' || u >= 0x80) {
+      r += c;
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", u);
+      r += b;
+    }
+  }
+  return EscapaTexto(r);
+}
+
+std::string UrlCodifica(std::string_view v) {
+  std::string r;
+  for (char c : v) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' ||
+        u == '_' || u == '.') {
+      r += c;
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "%%%02X", u);
+      r += b;
+    }
+  }
+  return r;
+}
+
+// A configured SQL fragment joined to a condition: a fragment that brings its
+// own AND goes as it stands, any other is parenthesised.
+std::string AnadeFragmento(std::string_view fragmento) {
+  std::string f = Trim(fragmento);
+  if (f.empty()) return "";
+  if (StartsWithNoCase(f, "AND ")) return " " + f;
+  return " AND (" + f + ")";
+}
+
+// Renders a number with a configured number format of one integer
+// conversion ("%.10d", "P%06d"); nothing when the format is not one.
+std::optional<std::string> FormatoEntero(std::string_view fmt, long long n) {
+  std::string r;
+  bool usado = false;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    if (fmt[i] != '%') {
+      r += fmt[i];
+      continue;
+    }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '%') {
+      r += '%';
+      ++i;
+      continue;
+    }
+    if (usado) return std::nullopt;
+    size_t j = i + 1;
+    bool cero = false;
+    if (j < fmt.size() && fmt[j] == '0') cero = true, ++j;
+    int ancho = 0, prec = -1;
+    while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9' && ancho < 100) ancho = ancho * 10 + (fmt[j++] - '0');
+    if (j < fmt.size() && fmt[j] == '.') {
+      prec = 0;
+      ++j;
+      while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9' && prec < 100) prec = prec * 10 + (fmt[j++] - '0');
+    }
+    if (j >= fmt.size() || (fmt[j] != 'd' && fmt[j] != 'u') || ancho > 40 || prec > 40) return std::nullopt;
+    std::string d = IntToStr(n);
+    if (prec > 0 && static_cast<int>(d.size()) < prec) d.insert(0, static_cast<size_t>(prec) - d.size(), '0');
+    if (static_cast<int>(d.size()) < ancho) d.insert(0, static_cast<size_t>(ancho) - d.size(), cero && prec < 0 ? '0' : ' ');
+    r += d;
+    usado = true;
+    i = j;
+  }
+  if (!usado) return std::nullopt;
+  return r;
+}
+
+// The columns of the analysis part of a list row, with the status counts
+// and the incidence comment at the end.
+std::string ColumnasAnalisis(const TAjustesLista& a, const std::vector<std::string>& demos,
+                             db::Params& params) {
+  std::string s = ", B.SID, B.FECHA, B.PRUEBAS";
+  if (!a.Bloqueo.empty()) s += ", B." + a.Bloqueo;
+  s += ", B.DEMOS";
+  for (const auto& e : demos) s += (e[0] == 'D' ? ", B." : ", A.") + e;
+  s += SqlCuentasEstado(a, "B");
+  if (!a.Inci.empty()) {
+    s += ", (SELECT MAX(COALESCE(V.COMENTARIO,'')) FROM AVALOR V WHERE V.SID=B.SID AND V.FECHA=B.FECHA"
+         " AND V.BAJA=" + a.T3000 + " AND V.PRUEBA=?)";
+    params.push_back(a.Inci);
+  }
+  return s;
+}
+
+// Appends the analysis fields of the current row of a query that selected
+// ColumnasAnalisis, from column `c` on.
+void LeeCamposAnalisis(const db::Query& q, int c, const TAjustesLista& a,
+                       const std::vector<std::string>& demos, std::vector<std::string>& fila) {
+  fila.push_back(q.Get(c++));  // SID
+  fila.push_back(q.Get(c++));  // FECHA
+  fila.push_back(q.Get(c++));  // PRUEBAS
+  if (!a.Bloqueo.empty()) fila.push_back(q.Get(c++));
+  ListaValores lineas(q.Get(c++));
+  for (const auto& e : demos) {
+    std::string titulo = e[0] == 'D' ? lineas.Valor(e.substr(4)) : std::string();
+    fila.push_back(q.Get(c++) + "^" + titulo);
+  }
+  for (int k = 0; k < 3; ++k) fila.push_back(q.Get(c++));
+  if (!a.Inci.empty()) fila.push_back(q.IsNull(c) ? std::string("\x01") : q.Get(c));
+}
+
+std::string Nombre(const db::Query& q) {
+  return q.Get("APE1") + " " + q.Get("APE2") + "," + q.Get("NOMBRE");
+}
+
+std::string ColumnasWeb(const TAjustesLista& a) {
+  std::string s;
+  if (!a.Web.empty()) s += ", " + a.Web;
+  if (!a.Web1.empty()) s += ", " + a.Web1;
+  return s;
+}
+
+void LeeCamposWeb(const db::Query& q, const TAjustesLista& a, std::vector<std::string>& fila) {
+  int c = 4;
+  if (!a.Web.empty()) fila.push_back(q.Get(c++));
+  if (!a.Web1.empty()) fila.push_back(q.Get(c++));
+}
+
+// The value and title of a list column field ("value^title").
+void PartesDemo(const std::string& campo, std::string& valor, std::string& titulo) {
+  size_t p = campo.find('^');
+  valor = campo.substr(0, p);
+  titulo = p == std::string::npos ? std::string() : campo.substr(p + 1);
+}
+
+}  // namespace
+
+std::string LineaTotal(TVIDUZADUDA& m, const char* clase, size_t nDemos, long long n) {
+  return Rellena(m.AplicaSustituciones("<TR class=\"%s\" align=\"right\"><TD COLSPAN=\"%d\">Total An\xE1lisis: %d</TD></TR>\r\n"),
+                 {clase, IntToStr(static_cast<long long>(nDemos) + 9), IntToStr(n)});
+}
+
+std::string ClaseFila(size_t n) { return n % 2 == 0 ? "impar" : "par"; }
+
+// ---- Settings and small helpers ------------------------------------------
+
+// The kernel's settings file read for the lists. The session module does not
+// hold the kernel yet, and two components of the program still declare the
+// settings record under one name; reading the file here keeps the lists out
+// of that clash until the kernel is reached through the session module.
+TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m) {
+  TAjustesLista a;
+  auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
+  std::optional<std::string> texto = path ? ReadWholeFile(*path) : std::nullopt;
+  if (!texto) {
+    a.T3000 = "'01/01/3000 00:00:00'";
+    a.Formato = "mm/dd/yyyy hh:nn:ss";
+    return a;
+  }
+  SettingsText s(*texto);
+  a.T3000 = s.Valor("T3000");
+  a.SqlTop = s.Valor("SQLTOP");
+  a.Web = s.Valor("WEB");
+  a.Web1 = s.Valor("WEB1");
+  a.Bloqueo = Trim(s.Valor("BLOQUEO"));
+  a.Inci = Trim(s.Valor("INCI"));
+  if (s.Existe("global")) a.Global = s.Valor("global");
+  a.Condicion = Trim(s.Valor("condicion"));
+  a.Formato = s.Valor("formato");
+  a.TipoWeb = s.Valor("TipoWeb");
+  a.Tipo = Upper(Trim(s.Valor("Tipo")));
+  for (int i = 0; i < 5; ++i) a.Extra[static_cast<size_t>(i)] = s.Valor("EXTRA" + IntToStr(i));
+  return a;
+}
+
+std::string Rellena(std::string_view formato, std::initializer_list<std::string_view> valores) {
+  std::string r;
+  r.reserve(formato.size() + 64);
+  auto it = valores.begin();
+  for (size_t i = 0; i < formato.size(); ++i) {
+    char c = formato[i];
+    if (c == '%' && i + 1 < formato.size()) {
+      char k = formato[i + 1];
+      if (k == '%') {
+        r += '%';
+        ++i;
+        continue;
+      }
+      if (k == 's' || k == 'd') {
+        if (it != valores.end()) r += *it++;
+        ++i;
+        continue;
+      }
+    }
+    r += c;
+  }
+  return r;
+}
+
+std::string ClausulaTop(const TAjustesLista& a, int n) {
+  if (a.SqlTop.empty()) return "";
+  size_t p = a.SqlTop.find("%d");
+  if (p == std::string::npos || a.SqlTop.find('%', p + 2) != std::string::npos ||
+      a.SqlTop.find('%') != p)
+    return "";
+  return Rellena(a.SqlTop, {IntToStr(n)});
+}
+
+std::string ClausulaLimite(const TAjustesLista& a, int n) {
+  if (!ClausulaTop(a, n).empty()) return "";
+  if (a.Tipo == "SQLITE" || a.Tipo == "POSTGRESQL") return " LIMIT " + IntToStr(n);
+  return "";
+}
+
+std::string PatronComienzo(std::string_view prefijo) {
+  std::string r;
+  for (char c : prefijo) {
+    if (c == '%' || c == '_' || c == '\\') r += '\\';
+    r += c;
+  }
+  return r + "%";
+}
+
+std::vector<std::string> EntradasDemos(const std::string& demosL) {
+  std::vector<std::string> r;
+  size_t i = 0;
+  while (i <= demosL.size() && r.size() < 15) {
+    size_t f = demosL.find(',', i);
+    if (f == std::string::npos) f = demosL.size();
+    std::string e = Upper(Trim(demosL.substr(i, f - i)));
+    bool demo = e.size() == 5 && e.compare(0, 4, "DEMO") == 0 && e[4] >= '0' && e[4] <= '9';
+    bool extra = e.size() == 6 && e.compare(0, 5, "EXTRA") == 0 && e[5] >= '0' && e[5] <= '4';
+    if (demo || extra) r.push_back(e);
+    i = f + 1;
+  }
+  return r;
+}
+
+std::string TituloColumna(const TVIDUZADUDA& m, const TAjustesLista& a, const std::string& e) {
+  if (e[0] == 'D') return EscapaTexto(m.NombresDemo[static_cast<size_t>(e[4] - '0')]);
+  return EscapaTexto(a.Extra[static_cast<size_t>(e[5] - '0')]);
+}
+
+void LeeDemosL(TVIDUZADUDA& m) {
+  auto path = FindFileNoCase(m.DirPrograma, "DEMOSL.txt");
+  if (!path) return;
+  auto texto = ReadWholeFile(*path);
+  if (!texto) return;
+  std::string primera = texto->substr(0, texto->find_first_of("\r\n"));
+  m.Usuario.DemosL = Trim(primera);
+  Escribe("DEMOSL: " + m.Usuario.DemosL);
+}
+
+TPosicionesFila PosicionesFila(const TAjustesLista& a, size_t nDemos) {
+  TPosicionesFila p;
+  size_t i = 2;
+  if (!a.Web.empty()) p.web = i++;
+  if (!a.Web1.empty()) p.web1 = i++;
+  p.sid = i++;
+  p.fecha = i++;
+  p.pruebas = i++;
+  if (!a.Bloqueo.empty()) p.bloqueo = i++;
+  p.demos = i;
+  i += nDemos;
+  p.total = i++;
+  p.pendientes = i++;
+  p.informados = i++;
+  if (!a.Inci.empty()) p.inci = i++;
+  return p;
+}
+
+// ---- Test lists ------------------------------------------------------------
+
+std::string TDescripciones::Descripcion(const std::string& codigo, bool& hallada) {
+  auto it = cache_.find(codigo);
+  if (it == cache_.end()) {
+    auto d = m_.Conexion().Scalar("SELECT DESCRIPCION FROM PRUEBAS WHERE CODIGO=? AND BAJA=" + a_.T3000, {codigo});
+    it = cache_.emplace(codigo, std::make_pair(d.has_value(), d.value_or(""))).first;
+  }
+  hallada = it->second.first;
+  return it->second.second;
+}
+
+std::string TDescripciones::DescribePrueba(std::string_view item) {
+  std::string_view sin = item;
+  if (!sin.empty() && sin[0] == '+') sin.remove_prefix(1);
+  size_t arroba = sin.find('@');
+  std::string codigo(sin.substr(0, arroba));
+  bool hallada = false;
+  std::string d = Descripcion(codigo, hallada);
+  if (!hallada) return std::string(item) + " no encontrado";
+  if (arroba != std::string_view::npos) {
+    bool h2 = false;
+    std::string cont = Descripcion(std::string(sin.substr(arroba + 1)), h2);
+    if (!h2) return std::string(item) + " no encontrado";
+    d += " en " + cont;
+  }
+  return d;
+}
+
+std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+                        std::string_view pruebas) {
+  if (a.SinPruebas()) return "&nbsp;";
+  std::string r;
+  size_t i = 0;
+  for (int n = 0; i <= pruebas.size() && n < 1000; ++n) {
+    size_t f = pruebas.find('\\', i);
+    if (f == std::string_view::npos) f = pruebas.size();
+    std::string_view item = pruebas.substr(i, f - i);
+    if (item.empty()) break;
+    if (item[0] == '+') {
+      std::string_view sin = item.substr(1);
+      std::string codigo(sin.substr(0, sin.find('@')));
+      r += " , ";
+      r += Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
+                   "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
+                   {TextoJs(codigo), TextoJs(m.Usuario.SesionId), EscapaTexto(d.DescribePrueba(item)),
+                    EscapaTexto(sin)});
+    }
+    i = f + 1;
+  }
+  if (r.size() >= 3) r.erase(0, 3);
+  return r;
+}
+
+std::string PruebasTexto(std::string_view pruebas) {
+  std::string t = ReemplazaTexto(pruebas, "\\+", ",", kReemplazaTodo);
+  std::string r;
+  for (char c : t)
+    if (c != '\\' && c != '+') r += c;
+  return r;
+}
+
+std::string IconoWeb(const TAjustesLista& a, std::string_view valorWeb) {
+  if (a.Web.empty() && a.Web1.empty()) return "";
+  return valorWeb.empty() ? kNada : "<img src=\"public/images/web.gif\"  hint=\"\">";
+}
+
+std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor) {
+  if (a.Bloqueo.empty()) return "";
+  return valor == "1" ? "<img src=\"public/images/Candado.png\"  hint=\"\">" : kNada;
+}
+
+std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre) {
+  std::string s = IntToStr(sid), f = IntToStr(fecha), t = FechaTexto(fecha), n = EscapaTexto(nombre);
+  return Rellena(m.AplicaSustituciones(
+                     "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf.gif\" alt=\"Informe %d %s %s\" "
+                     "border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>"),
+                 {s, t, n, s, f, ""}) +
+         Rellena(m.AplicaSustituciones(
+                     "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf2.gif\" alt=\"Informe de "
+                     "evoluci\xF3n %d %s %s\" border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>"),
+                 {s, t, n, s, f, "E"});
+}
+
+// ---- CSV -------------------------------------------------------------------
+
+namespace {
+
+// The installation's key of the CSV names: 32 random bytes kept beside the
+// session files, made by the first request that needs it.
+std::string ClaveCsv(const TVIDUZADUDA& m) {
+  std::string dir = m.DirSesion.empty() ? m.DirTmp : m.DirSesion;
+  MakeDir(dir);
+  std::string ruta = dir + "csv.clave";
+  for (int intento = 0; intento < 3; ++intento) {
+    if (auto t = ReadWholeFile(ruta); t && t->size() == 32) return *t;
+    std::string nueva = RandomBytes(32);
+    std::string tmp = ruta + "." + IntToStr(getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) break;
+    bool ok = ::write(fd, nueva.data(), nueva.size()) == static_cast<ssize_t>(nueva.size());
+    ::close(fd);
+    // link() fails when another process made the key first; its key is then read.
+    if (ok && ::link(tmp.c_str(), ruta.c_str()) == 0) {
+      ::unlink(tmp.c_str());
+      return nueva;
+    }
+    ::unlink(tmp.c_str());
+  }
+  throw Error("No se puede preparar la clave de los ficheros CSV");
+}
+
+}  // namespace
+
+std::string NombreCsv(const TVIDUZADUDA& m) {
+  std::string mac = HmacSha256(ClaveCsv(m), m.Usuario.SesionId);
+  std::string r;
+  char b[4];
+  for (size_t i = 0; i < 16 && i < mac.size(); ++i) {
+    std::snprintf(b, sizeof b, "%02x", static_cast<unsigned char>(mac[i]));
+    r += b;
+  }
+  return r;
+}
+
+std::string BotonCsv(const TVIDUZADUDA& m) {
+  return " <a href=\"./pdf/" + NombreCsv(m) + ".csv\" border=0><img src=\"public/images/csv.gif\"></a>";
+}
+
+std::string ValorCsv(std::string_view v) {
+  std::string r = "\"";
+  if (!v.empty() && (v[0] == '=' || v[0] == '+' || v[0] == '-' || v[0] == '@' || v[0] == '\t' || v[0] == '\r'))
+    r += '\'';
+  for (char c : v) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+// ---- Selection -------------------------------------------------------------
+
+void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina) {
+  std::string pid = Trim(m.ListCampos.Valor("PID"));
+  if (Upper(m.Usuario.Codigo) == "SAP" && !pid.empty() && pid.size() < 10) {
+    pid.insert(0, 10 - pid.size(), '0');
+    m.ListCampos.Pon("PID", pid);
+  }
+  m.PidActual = pid;
+  m.NombreActual = Trim(m.ListCampos.Valor("NOMBRE"));
+  m.SidActual = NumeroCampo(m, "SID", false);
+  m.FechaActual = NumeroCampo(m, "FECHA", true);
+  m.FechaHasta = NumeroCampo(m, "HASTA", true);
+  m.FechaDesde = NumeroCampo(m, "DESDE", false);
+  if (m.SidActual == 0 && !m.NombreActual.empty()) pagina = "LISTA2.HTM";
+  m.Demos = m.ListCampos.Valor("DEMOS");
+  m.CondicionDemos = m.Demos.empty() ? std::string() : "DEMO2=" + ComillasSQL(m.Demos);
+  if (m.Usuario.Condicion.find("='#") != std::string::npos) {
+    m.ListaExterna = true;
+    if (m.FechaDesde == 0) m.FechaDesde = m.FechaActual;
+    if (m.FechaHasta == 0) m.FechaHasta = m.FechaActual;
+    PreparaListaExterna(m);
+    pagina = "LISTA.HTM";
+    return;
+  }
+  PreparaLista(m);
+}
+
+void PreparaListaExterna(TVIDUZADUDA& m) {
+  Escribe("Lista externa pedida: " + m.Usuario.Codigo);
+  throw Error("La consulta de an\xE1lisis del servicio externo de informes no est\xE1 disponible en esta instalaci\xF3n");
+}
+
+void PreparaLista(TVIDUZADUDA& m) {
+  TAjustesLista a = LeeAjustesLista(m);
+  db::Params pCond;
+  std::string cond;
+  if (!m.Usuario.Condicion.empty()) cond += " AND (" + m.Usuario.Condicion + ")";
+  if (!m.Usuario.Valida) cond += " AND B." + a.Global + "<>'A'";
+  std::string filtro = m.ListCampos.Valor("FILTRO");
+  if (!filtro.empty() && filtro != "*") {
+    if (!FiltroPermitido(m.Usuario, filtro)) {
+      Escribe("Filtro rechazado: " + filtro);
+      throw Error("El filtro pedido no es uno de los filtros del usuario");
+    }
+    cond += " AND (" + filtro + ")";
+  }
+  if (!m.PidPaciente.empty()) {
+    cond += " AND B.PID=?";
+    pCond.push_back(m.PidPaciente);
+  }
+  Escribe("cond: " + cond);
+
+  char modo = !m.PidActual.empty() ? 'P'
+              : !m.NombreActual.empty() ? 'A'
+              : m.SidActual >= 1 ? 'N'
+              : m.FechaActual >= 1 ? 'F'
+              : !m.CondicionDemos.empty() ? 'D'
+              : 'M';
+  m.ModoLista = modo;
+  Escribe("Fecha : " + IntToStr(m.FechaActual) + " : " + std::string(1, modo));
+  m.TamPagina = modo == 'D' ? kTamPaginaDemos : 0;
+  m.ListaResultados.clear();
+
+  const std::string& T = a.T3000;
+  std::vector<std::string> demos = EntradasDemos(m.Usuario.DemosL);
+  db::Params params;
+  std::string sql;
+  int max = kMaxSinLimite;
+
+  if (modo == 'P' || modo == 'A') {
+    std::string sel;
+    if (modo == 'A') {
+      max = kMaxAmplio;
+      // A name made only of signs has no search key: it finds no one rather
+      // than every patient.
+      std::string selector = SelectorNombre(m.NombreActual);
+      if (selector.empty()) {
+        sel = "1=0";
+      } else {
+        sel = "A.SELECTOR LIKE ? ESCAPE '\\'";
+        params.push_back(PatronComienzo(selector));
+      }
+    } else {
+      std::vector<std::string> pids{m.PidActual};
+      auto n = ParseInt(m.PidActual);
+      if (n && *n > 0) {
+        auto fmts = m.Conexion().Scalar("SELECT LIBRE FROM CONSTS WHERE BLOQUE='SISTEMA' AND ITEMS='PIDFMT'");
+        if (fmts) {
+          for (const std::string& l : SplitLines(*fmts)) {
+            if (pids.size() > kMaxFormatosPid) break;
+            if (auto p = FormatoEntero(Trim(l), *n); p && std::find(pids.begin(), pids.end(), *p) == pids.end())
+              pids.push_back(*p);
+          }
+        }
+      }
+      sel = "A.PID IN (?";
+      for (size_t i = 1; i < pids.size(); ++i) sel += ",?";
+      sel += ")";
+      for (auto& p : pids) params.push_back(p);
+    }
+    sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) +
+          ", A.SEXO, A.FNAC FROM PACIENTE A WHERE A.BAJA=" + T + " AND " + sel +
+          " AND EXISTS (SELECT B.SID FROM ADATOS B WHERE B.PID=A.PID AND B.BAJA=" + T + cond +
+          AnadeFragmento(m.Filtro) + ")" +
+          (modo == 'A' ? " ORDER BY A.APE1, A.APE2, A.NOMBRE" : " ORDER BY A.PID") + ClausulaLimite(a, max);
+    params.insert(params.end(), pCond.begin(), pCond.end());
+  } else {
+    std::string cols = ColumnasAnalisis(a, demos, params);
+    std::string sel;
+    if (modo == 'N' || modo == 'F') {
+      if (modo == 'N') sel = " AND B.SID=" + IntToStr(m.SidActual);
+      else max = kMaxAmplio;
+      if (m.FechaActual > 0) {
+        if (m.FechaHasta > 0)
+          sel += " AND B.FECHA BETWEEN " + IntToStr(m.FechaActual) + " AND " + IntToStr(m.FechaHasta);
+        else
+          sel += " AND B.FECHA=" + IntToStr(m.FechaActual);
+      }
+    } else if (modo == 'D') {
+      sel = " AND B.DEMO2=? AND B.FECHA>=" + IntToStr(FechaAEntero(Ahora() - kDiasDemos));
+      params.push_back(m.Demos);
+    } else {
+      max = kMaxAmplio;
+      std::string d = Trim(m.ListCampos.Valor("DIAS"));
+      long long dias = 1;
+      if (!d.empty()) {
+        auto n = ParseInt(d);
+        if (!n || *n < 0 || *n > 36500) throw Error("N\xFA" "mero de d\xED" "as no v\xE1lido: " + EscapaTexto(d));
+        dias = *n;
+      }
+      std::string formato = a.Formato.empty() ? "yyyy-mm-dd hh:nn:ss" : a.Formato;
+      sel = " AND B.ALTA>" + ComillasSQL(FormateaFechaHora(formato, Ahora() - static_cast<double>(dias)));
+      if (m.ListCampos.Valor("ESTADO") != "T") sel += " AND B." + a.Global + "='A'";
+    }
+    sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) + cols +
+          " FROM PACIENTE A, ADATOS B WHERE A.PID=B.PID AND A.BAJA=" + T + " AND B.BAJA=" + T + sel + cond +
+          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max);
+    params.insert(params.end(), pCond.begin(), pCond.end());
+  }
+
+  Escribe(sql);
+  db::Query q(m.Conexion(), sql, params, max);
+  bool analisis = modo != 'P' && modo != 'A';
+  while (q.Next() && m.ListaResultados.size() < static_cast<size_t>(max)) {
+    if (q.Get(0) == "-") continue;
+    std::vector<std::string> fila{q.Get(0), Nombre(q)};
+    LeeCamposWeb(q, a, fila);
+    if (analisis) {
+      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila);
+    } else {
+      fila.push_back(q.Get("SEXO"));
+      fila.push_back(q.Get("FNAC"));
+    }
+    m.ListaResultados.push_back(std::move(fila));
+  }
+  Escribe(sql);
+}
+
+// ---- Rendering ---------------------------------------------------------------
+
+namespace {
+
+// Cells of the list columns, the tests and the buttons of one analysis row,
+// and the matching CSV values.
+void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, const std::vector<std::string>& fila,
+                 const TPosicionesFila& p, size_t nDemos, long long sid, long long fecha, TCeldasAnalisis& c) {
+  for (size_t k = 0; k < nDemos; ++k) {
+    std::string valor, titulo;
+    PartesDemo(fila[p.demos + k], valor, titulo);
+    std::string texto = valor == "*" ? titulo : valor;
+    c.html += "<TD><span title=\"" + EscapaTexto(titulo) + "\">" + EscapaTexto(texto) + "</span></TD>";
+    c.csv += "," + ValorCsv(titulo.empty() ? texto : titulo);
+  }
+  const std::string& pruebas = fila[p.pruebas];
+  c.html += (a.SinPruebas() ? "<TD>" : "<TD width=\"40%\">") + PruebasHtml(m, a, d, pruebas) + "</TD>";
+  c.csv += "," + ValorCsv(PruebasTexto(pruebas)) + "\r\n";
+  if (m.Usuario.VerInformes) {
+    if (m.ListaExterna) {
+      c.html += "<TD align=\"center\">&nbsp;</td>";
+    } else {
+      c.html += BotonesInforme(m, sid, fecha, fila[1]);
+    }
+    c.html += "</TR>";
+  } else {
+    c.html += "<TD>&nbsp;</TD><TD>&nbsp;</TD><TD>&nbsp;</TD></TR>";
+  }
+  c.html += "</TR>\r\n";
+}
+
+char LetraFila(const std::vector<std::string>& fila, const TPosicionesFila& p) {
+  return LetraEstado(Num(fila[p.total]), Num(fila[p.pendientes]), Num(fila[p.informados]));
+}
+
+}  // namespace
+
+TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+                             const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
+  TCeldasAnalisis c;
+  char letra = LetraFila(fila, p);
+  long long sid = Num(fila[p.sid]), fecha = Num(fila[p.fecha]);
+  c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
+  c.html += "<TD align=\"right\">" + IntToStr(sid) + "</TD><TD align=\"right\">" + FechaTexto(fecha) + "</TD>";
+  c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
+  CeldasResto(m, a, d, fila, p, nDemos, sid, fecha, c);
+  return c;
+}
+
+namespace {
+
+std::string AvisoComentario(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& f,
+                            const TPosicionesFila& p) {
+  if (a.Inci.empty()) return "";
+  const std::string& com = f[p.inci];
+  if (com == "\x01") return kNada;
+  return Rellena(m.AplicaSustituciones("<img src=\"public/images/warning.png\" title=\"%s\">"), {EscapaTexto(com)});
+}
+
+// The per-patient query of the rows that name a patient (record-number
+// search and latest analyses).
+class TConsultaPaciente {
+ public:
+  TConsultaPaciente(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos) : a_(a), demos_(demos) {
+    long long max = IntDef(Trim(m.ListCampos.Valor("MAXANALISIS")), kMaxAnalisisDefecto);
+    max_ = static_cast<int>(std::clamp<long long>(max, 1, kMaxAnalisisTope));
+    std::string cols = ColumnasAnalisis(a, demos, params_);
+    // The patient's own columns come from the list row; the query reads the
+    // extra fields through the patient row only when the user shows them.
+    sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols +
+           " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a.T3000 + " AND B.PID=? AND B.BAJA=" + a.T3000;
+    if (!m.Usuario.Condicion.empty()) sql_ += " AND (" + m.Usuario.Condicion + ")";
+    else sql_ += " " + a.Condicion;
+    if (!m.Usuario.Valida) sql_ += " AND B." + a.Global + "<>'A'";
+    if (!m.PidPaciente.empty()) {
+      sql_ += " AND B.PID=?";
+      extra_.push_back(m.PidPaciente);
+    }
+    sql_ += " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
+    Escribe(sql_);
+  }
+
+  std::vector<std::vector<std::string>> Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
+                                            size_t camposPaciente) {
+    db::Params p = params_;
+    p.push_back(filaPaciente[0]);
+    p.insert(p.end(), extra_.begin(), extra_.end());
+    db::Query q(m.Conexion(), sql_, p, max_);
+    std::vector<std::vector<std::string>> r;
+    while (q.Next() && r.size() < static_cast<size_t>(max_)) {
+      std::vector<std::string> fila(filaPaciente.begin(), filaPaciente.begin() + static_cast<long>(camposPaciente));
+      LeeCamposAnalisis(q, 1, a_, demos_, fila);
+      r.push_back(std::move(fila));
+    }
+    return r;
+  }
+
+ private:
+  const TAjustesLista& a_;
+  const std::vector<std::string>& demos_;
+  int max_ = kMaxAnalisisDefecto;
+  std::string sql_;
+  db::Params params_, extra_;
+};
+
+std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
+  std::string url = "?accion=lista&Demos=" + UrlCodifica(m.Demos) + "&desde=" + IntToStr(desde) +
+                    "&SESIONID=" + UrlCodifica(m.Usuario.SesionId);
+  return Rellena(siguiente ? "<a href=\"%s\" border=0 title=\"Siguientes\"><img src=\"public/images/Siguiente.png\" width=16 ></a>"
+                           : "<a href=\"%s\" border=0 title=\"Anteriores\"><img src=\"public/images/Anterior.png\" width=16 ></a>",
+                 {EscapaTexto(url)});
+}
+
+}  // namespace
+
+std::string CabeceraLista(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos) {
+  std::string html = Rellena(m.AplicaSustituciones("<TR class=\"%s\" align=\"center\"><TD>N\xBA Historia</TD><TD>Nombre</TD>"
+                                                   "<TD>E</TD><TD>An\xE1lisis</TD><TD>Fecha</TD>"),
+                             {"cablistado"});
+  for (const auto& e : demos) html += "<TD>" + TituloColumna(m, a, e) + "</TD>";
+  html += m.AplicaSustituciones(a.SinPruebas() ? "<TD>&nbsp;</TD><TD></TD><TD></TD><TD></TD></TR>\r\n"
+                                               : "<TD>Pruebas</TD><TD></TD><TD></TD><TD></TD></TR>\r\n");
+  return html;
+}
+
+std::string PintaLista(TVIDUZADUDA& m) {
+  if (m.ModoLista == 'A') return PintaListaPacientes(m);
+  return PintaListaAnalisis(m);
+}
+
+std::string PintaListaAnalisis(TVIDUZADUDA& m) {
+  LeeDemosL(m);
+  TAjustesLista a = LeeAjustesLista(m);
+  TDescripciones desc(m, a);
+  std::vector<std::string> demos = EntradasDemos(m.Usuario.DemosL);
+  size_t nDemos = demos.size();
+  TPosicionesFila pos = PosicionesFila(a, nDemos);
+  size_t camposPaciente = pos.sid;
+
+  std::string html = CabeceraLista(m, a, demos);
+  std::string csv = ValorCsv("N\xBA Historia") + "," + ValorCsv("Nombre") + "," + ValorCsv("E") + "," +
+                    ValorCsv("An\xE1lisis") + "," + ValorCsv("Fecha");
+  for (const auto& e : demos) {
+    csv += "," + ValorCsv(e[0] == 'D' ? m.NombresDemo[static_cast<size_t>(e[4] - '0')] : a.Extra[static_cast<size_t>(e[5] - '0')]);
+  }
+  csv += "," + ValorCsv("Pruebas") + "\r\n";
+
+  const auto& filas = m.ListaResultados;
+  size_t primera = 0, ultima = filas.size();
+  if (m.TamPagina > 0) {
+    // Every row is reachable: a page may start at any row that exists.
+    if (m.FechaDesde > 0 && m.FechaDesde < static_cast<long long>(filas.size()))
+      primera = static_cast<size_t>(m.FechaDesde);
+    ultima = std::min(filas.size(), primera + static_cast<size_t>(m.TamPagina));
+    if (primera > 0)
+      m.TextoAnterior = EnlacePagina(m, std::max<long long>(static_cast<long long>(primera) - m.TamPagina, 0), false);
+    if (ultima < filas.size()) m.TextoSiguiente = EnlacePagina(m, static_cast<long long>(ultima), true);
+  }
+
+  bool porAnalisis = m.SidActual > 0 || m.FechaActual > 0 || !m.CondicionDemos.empty() || m.ListaExterna;
+  size_t lineas = 0;
+  bool porPaciente = false;
+  std::unique_ptr<TConsultaPaciente> consulta;
+  for (size_t i = primera; i < ultima; ++i) {
+    const auto& fila = filas[i];
+    html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>" + EscapaTexto(fila[0]) + "</TD><TD>" +
+            EscapaTexto(fila[1]) + "</TD>";
+    std::string inicioCsv = ValorCsv(fila[0]) + "," + ValorCsv(fila[1]);
+    if (porAnalisis) {
+      TCeldasAnalisis c = FilaAnalisis(m, a, desc, fila, pos, nDemos);
+      html += c.html;
+      csv += inicioCsv + c.csv;
+      continue;
+    }
+    porPaciente = true;
+    if (!consulta) consulta = std::make_unique<TConsultaPaciente>(m, a, demos);
+    auto analisis = consulta->Lee(m, fila, camposPaciente);
+    for (size_t k = 0; k < analisis.size(); ++k) {
+      const auto& f = analisis[k];
+      if (k > 0) {
+        html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>&nbsp;</TD><TD>&nbsp;</TD>";
+        inicioCsv = "\"\",\"\"";
+      }
+      char letra = LetraFila(f, pos);
+      long long sid = Num(f[pos.sid]), fecha = Num(f[pos.fecha]);
+      TCeldasAnalisis c;
+      c.html = "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +
+               IconoBloqueo(a, pos.bloqueo ? f[pos.bloqueo] : std::string()) + AvisoComentario(m, a, f, pos) + "</TD>";
+      c.html += "<TD align=right>" + IntToStr(sid) + "</TD><TD align=right>" + FechaTexto(fecha) + "</TD>";
+      c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
+      CeldasResto(m, a, desc, f, pos, nDemos, sid, fecha, c);
+      html += c.html;
+      csv += inicioCsv + c.csv;
+    }
+    if (analisis.empty()) html += "</TR>\r\n";
+    html += LineaTotal(m, "info", nDemos, static_cast<long long>(analisis.size()));
+  }
+  if (!porPaciente) html += LineaTotal(m, "info", nDemos, static_cast<long long>(lineas));
+
+  std::string ruta = m.DirPDF + NombreCsv(m) + ".csv";
+  Escribe("antes de grabar csv " + ruta);
+  MakeDir(m.DirPDF);
+  if (!WriteFileAtomic(ruta, csv)) throw Error("No se puede grabar el fichero " + ruta);
+  Escribe("despues de grabar csv " + ruta);
+  return html;
+}
+
+std::string PintaListaPacientes(TVIDUZADUDA& m) {
+  TAjustesLista a = LeeAjustesLista(m);
+  std::string html = Rellena(m.AplicaSustituciones("<TR class=\"%s\" align=\"center\"><TD></TD><TD>N\xBA Historia</TD><TD>Nombre</TD>"
+                                                   "<TD>Sexo</TD><TD>Fecha Nac.</TD></TR>\r\n"),
+                             {"cablistado"});
+  std::string formato = m.AplicaSustituciones(
+      "<TD><input type=\"image\" src=\"public/images/consulta.gif\" alt=\"An\xE1lisis de %s\" onclick=\"HazParametros('%s')\">" +
+      std::string("%s") + "</TD><TD>%s</TD><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD></TR>\r\n");
+  size_t web = a.Web.empty() ? 0 : 2;
+  size_t n = 0;
+  for (const auto& f : m.ListaResultados) {
+    if (f.size() < 4) continue;
+    const std::string& sexo = f[f.size() - 2];
+    std::string nombre = EscapaTexto(f[1]), pid = EscapaTexto(f[0]);
+    html += "<TR class=" + ClaseFila(n++) + " valign=\"top\">";
+    html += Rellena(formato, {nombre, TextoJs(f[0]), IconoWeb(a, web ? f[web] : std::string()), pid, nombre,
+                              EscapaTexto(m.AplicaSustituciones(TextoSexo(sexo.empty() ? 'X' : sexo[0]))),
+                              FechaTexto(Num(f.back()))});
+  }
+  return html;
+}
+
+std::string ListaInformes(TVIDUZADUDA& /*m*/) { return ""; }
+
 std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta) {
-  (void)m;
-  (void)etiqueta;
-  return std::string();
+  if (etiqueta == "LISTA") return PintaLista(m);
+  if (etiqueta == "INFORMES") return ListaInformes(m);
+  return "";
 }
 
 }  // namespace vv

@@ -1,20 +1,143 @@
-// Analysis lists and their CSV export: the list selection of the actions LISTA and
-// LISTANOMBRE and the rows of the list tags.
-// Until this family's pages are built, its actions answer the page of
-// operations not offered (NoDisponible) and its tags give nothing.
+// The analysis lists: the selection of the actions LISTA and LISTANOMBRE
+// (and of the monitor and the patient login) turned into one query over the
+// user's analyses, the rows kept in the session module, the list tags that
+// render them, and the CSV copy of the list that the page links.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vv {
 
 class TVIDUZADUDA;
 
-// List selection from the fields PID, NOMBRE, SID, FECHA, DESDE, HASTA and DEMOS;
-// may change the page (a name-only list uses "LISTA2.HTM").
-void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina);
+// The kernel settings that shape the list queries (nucleus.ini).
+struct TAjustesLista {
+  std::string T3000;      // literal of BAJA for live rows
+  std::string SqlTop;     // row-limit clause placed after SELECT, one %d
+  std::string Web;        // patient column list of the web mark
+  std::string Web1;       // second such list
+  std::string Bloqueo;    // ADATOS column of the lock mark
+  std::string Inci;       // test whose comment is the incidence mark
+  std::string Global = "GLOBAL";  // analysis global-state column
+  std::string Condicion;  // extra condition appended to analysis queries
+  std::string Formato;    // date-time pattern of SQL literals
+  std::string TipoWeb;    // "NoPruebas" drops the tests column
+  std::string Tipo;       // database type, upper case
+  std::array<std::string, 5> Extra;  // captions of EXTRA0..EXTRA4
+  bool SinPruebas() const { return TipoWeb == "NoPruebas"; }
+};
 
-// Rows of the tags LISTA, LISTAPET, LISTAPETLT, CITAS and INFORMES (upper case).
+// The settings of the current installation.
+TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m);
+
+// Fills a format of the list texts: each "%s" or "%d" takes the next value in
+// order (numbers are given already as text); "%%" is one "%". Missing values
+// leave the rest of the format empty of them.
+std::string Rellena(std::string_view formato, std::initializer_list<std::string_view> valores);
+
+// The row-limit clause of the database for n rows (empty when the installation
+// has none; the query is then limited by the driver).
+std::string ClausulaTop(const TAjustesLista& a, int n);
+
+// The row limit written after ORDER BY for the databases that know LIMIT and
+// have no clause after SELECT (SQLite, PostgreSQL): the server then stops
+// computing rows past the limit instead of leaving it to the driver.
+std::string ClausulaLimite(const TAjustesLista& a, int n);
+
+// The SQL LIKE pattern that matches texts beginning with `prefijo`, its own
+// wildcards and the escape character escaped (used with ESCAPE '\').
+std::string PatronComienzo(std::string_view prefijo);
+
+// List selection of the actions LISTA and LISTANOMBRE (and of the patient
+// login) from the fields PID, NOMBRE, SID, FECHA, DESDE, HASTA and DEMOS;
+// `pagina` becomes "LISTA2.HTM" for a search by name alone.
+void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina);
+// Rows of the tags LISTA and INFORMES (upper case); the request and mailbox
+// lists LISTAPET, LISTAPETLT and CITAS give nothing yet.
 std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta);
+// Turns the selection and the user's condition into the rows of the list.
+void PreparaLista(TVIDUZADUDA& m);
+// The external reports service list (its client is not installed yet).
+void PreparaListaExterna(TVIDUZADUDA& m);
+
+// Tag LISTA: the rows of the list (patients for a name search), and the CSV.
+std::string PintaLista(TVIDUZADUDA& m);
+std::string PintaListaAnalisis(TVIDUZADUDA& m);
+std::string PintaListaPacientes(TVIDUZADUDA& m);
+// Tag INFORMES: the recent reports of the patient of the field PID.
+std::string ListaInformes(TVIDUZADUDA& m);
+
+// The file name (without directory) of the session's CSV copy of its list:
+// derived from the session with a key kept by the installation, so that no
+// one can compute it from another session's identifier.
+std::string NombreCsv(const TVIDUZADUDA& m);
+// The text of the tag BOTONCSV: the link to that file.
+std::string BotonCsv(const TVIDUZADUDA& m);
+// One CSV value: quoted, with a leading "=", "+", "-" or "@" made inert for
+// spreadsheets by an apostrophe.
+std::string ValorCsv(std::string_view v);
+
+// Test list helpers shared with the monitor.
+// Test descriptions looked up once per request.
+class TDescripciones {
+ public:
+  TDescripciones(TVIDUZADUDA& m, const TAjustesLista& a) : m_(m), a_(a) {}
+  // DESCRIPCION of the test, " en " and that of its container; the item and
+  // " no encontrado" when unknown.
+  std::string DescribePrueba(std::string_view item);
+
+ private:
+  std::string Descripcion(const std::string& codigo, bool& hallada);
+  TVIDUZADUDA& m_;
+  const TAjustesLista& a_;
+  std::map<std::string, std::pair<bool, std::string>> cache_;
+};
+// The test list text as clickable names (HTML-escaped).
+std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+                        std::string_view pruebas);
+// The test list text as the CSV shows it.
+std::string PruebasTexto(std::string_view pruebas);
+std::string IconoWeb(const TAjustesLista& a, std::string_view valorWeb);
+std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor);
+
+// The report and evolution buttons of an analysis row.
+std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
+
+// Positions of the fields of a list row, after the optional web fields.
+struct TPosicionesFila {
+  size_t web = 0, web1 = 0;  // 0: absent
+  size_t sid = 0, fecha = 0, pruebas = 0, bloqueo = 0;
+  size_t demos = 0;          // first DemosL field
+  size_t total = 0, pendientes = 0, informados = 0;  // status counts
+  size_t inci = 0;           // incidence comment (0: absent)
+};
+TPosicionesFila PosicionesFila(const TAjustesLista& a, size_t nDemos);
+
+// The cells of one analysis row after record number and name (status,
+// number, date, list columns, tests, buttons, row end) and its CSV values.
+struct TCeldasAnalisis {
+  std::string html;
+  std::string csv;
+};
+TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+                             const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos);
+// The total line of the lists and the monitor.
+std::string LineaTotal(TVIDUZADUDA& m, const char* clase, size_t nDemos, long long n);
+// The header of the analysis lists and the monitor.
+std::string CabeceraLista(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos);
+// The row class of the n-th line written (from 0): "impar", "par".
+std::string ClaseFila(size_t n);
+
+// The entries of the user's list columns (DemosL) that are shown.
+std::vector<std::string> EntradasDemos(const std::string& demosL);
+// The caption of a list column (DEMOn or EXTRAn), HTML-escaped.
+std::string TituloColumna(const TVIDUZADUDA& m, const TAjustesLista& a, const std::string& entrada);
+// Reads "DEMOSL.txt" of the program's directory into Usuario.DemosL.
+void LeeDemosL(TVIDUZADUDA& m);
 
 }  // namespace vv

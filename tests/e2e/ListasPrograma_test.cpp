@@ -1,0 +1,122 @@
+// The list, monitor, state and catalogue pages through the real program in a
+// site made by install/mksite with the demo data: logins, routing, templates,
+// the CSV file on disk and the answers to bad input.
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Site.h"
+#include "platform/Files.h"
+
+namespace vv::test {
+namespace {
+
+class ListasProgramaTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new Site(true); }
+  static void TearDownTestSuite() {
+    delete site_;
+    site_ = nullptr;
+  }
+
+  static std::string Sesion(const std::string& usr, const std::string& pwd) {
+    Answer a = site_->Get("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
+    const std::string marca = "name=\"SESIONID\" value=\"";
+    size_t p = a.body.find(marca);
+    if (p == std::string::npos) return "";
+    p += marca.size();
+    return a.body.substr(p, a.body.find('"', p) - p);
+  }
+  static std::string Sql(const std::string& consulta) {
+    return Shell("sqlite3 " + site_->Dir() + "/data/lab.db \"" + consulta + "\"");
+  }
+  // The analysis numbers of the rows of a list page.
+  static std::set<std::string> Numeros(const std::string& html) {
+    std::set<std::string> r;
+    for (const char* marca : {"<TD align=\"right\">", "<TD align=right>"}) {
+      std::string m = marca;
+      for (size_t p = html.find(m); p != std::string::npos; p = html.find(m, p + 1)) {
+        size_t i = p + m.size(), f = html.find("</TD>", i);
+        std::string v = html.substr(i, f - i);
+        if (!v.empty() && v.find('/') == std::string::npos) r.insert(v);
+      }
+    }
+    return r;
+  }
+
+  static Site* site_;
+};
+Site* ListasProgramaTest::site_ = nullptr;
+
+TEST_F(ListasProgramaTest, UnMedicoSoloVeSusAnalisisYSuCsv) {
+  std::string s = Sesion("DRAPENA", "pena2024");
+  ASSERT_FALSE(s.empty());
+  Answer a = site_->Get("ACCION=LISTA&SESIONID=" + s + "&DIAS=400&ESTADO=T");
+  ASSERT_EQ(a.Header("Status"), "200 OK");
+  ASSERT_NE(a.body.find("<#LISTA>"), 0u);
+  std::set<std::string> vistos = Numeros(a.body);
+  ASSERT_FALSE(vistos.empty()) << a.body;
+  // Every analysis listed belongs to the doctor of the user (DEMO1 M01).
+  std::string suyos = Sql("SELECT SID FROM ADATOS WHERE DEMO1='M01' AND BAJA='3000-01-01 00:00:00'");
+  for (const auto& sid : vistos) EXPECT_NE(suyos.find(sid + "\n"), std::string::npos) << sid;
+
+  // The CSV link names a file that exists, is not named after the session,
+  // and is another for another session.
+  const std::string marca = "href=\"./pdf/";
+  size_t p = a.body.find(marca);
+  ASSERT_NE(p, std::string::npos);
+  std::string nombre = a.body.substr(p + marca.size(), a.body.find('"', p + marca.size()) - p - marca.size());
+  EXPECT_EQ(nombre.find(s), std::string::npos);
+  auto csv = ReadWholeFile(site_->CgiBin() + "pdf/" + nombre);
+  ASSERT_TRUE(csv.has_value()) << nombre;
+  EXPECT_EQ(csv->rfind("\"N\xBA Historia\",\"Nombre\",\"E\",\"An\xE1lisis\",\"Fecha\",", 0), 0u);
+  EXPECT_EQ(csv->substr(csv->size() - 2), "\r\n");
+  std::string otra = Sesion("DRIBANEZ", "ibanez2024");
+  Answer b = site_->Get("ACCION=LISTA&SESIONID=" + otra + "&DIAS=400&ESTADO=T");
+  EXPECT_EQ(b.body.find(nombre), std::string::npos);
+  std::string deIbanez = Sql("SELECT SID FROM ADATOS WHERE DEMO1='M02' AND BAJA='3000-01-01 00:00:00'");
+  for (const auto& sid : Numeros(b.body)) EXPECT_NE(deIbanez.find(sid + "\n"), std::string::npos) << sid;
+}
+
+TEST_F(ListasProgramaTest, EntradaIncorrectaDaUnMensaje) {
+  std::string s = Sesion("DRAPENA", "pena2024");
+  struct Caso {
+    std::string consulta;
+    std::string texto;
+  } casos[] = {
+      {"ACCION=LISTA&FECHA=1%20OR%201=1", "Valor no v\xE1lido en FECHA"},
+      {"ACCION=LISTA&SID=-5", "Total An\xE1lisis"},
+      {"ACCION=LISTA&DEMOS=X&DESDE=99999999999999999999", "Valor no v\xE1lido en DESDE"},
+      {"ACCION=LISTA&FILTRO=1%3D1", "no es uno de los filtros del usuario"},
+      {"ACCION=LISTANOMBRE&NOMBRE=%27%22%3C%80%FF", "Pacientes encontrados"},
+      {"ACCION=LISTA&FECHA=20991231&HASTA=19000101", "Total An\xE1lisis: 0"},
+      {"ACCION=MONITOR&DIAS=abc", "as no v\xE1lido"},
+  };
+  for (const auto& c : casos) {
+    Answer a = site_->Get(c.consulta + "&SESIONID=" + s);
+    EXPECT_EQ(a.exitCode, 0) << c.consulta;
+    EXPECT_EQ(a.Header("Status"), "200 OK") << c.consulta;
+    EXPECT_NE(a.body.find(c.texto), std::string::npos) << c.consulta << "\n" << a.body.substr(0, 3000);
+  }
+  // Without a session no list is shown.
+  Answer n = site_->Get("ACCION=LISTA&DIAS=400&ESTADO=T");
+  EXPECT_EQ(n.body.find("Total An\xE1lisis"), std::string::npos);
+}
+
+TEST_F(ListasProgramaTest, MonitorEstadoYCatalogo) {
+  std::string s = Sesion("DRLOPEZ", "lopez2024");
+  Answer m = site_->Get("ACCION=MONITOR&DIAS=30&ESTADO=T&SESIONID=" + s);
+  EXPECT_NE(m.body.find("<TR class=\"cablistado\" align=\"right\"><TD COLSPAN="), std::string::npos) << m.body;
+  std::string c = Sesion("C01USR", "centro2024");
+  Answer e = site_->Get("ACCION=ESTADO&SESIONID=" + c);
+  EXPECT_NE(e.body.find("onclick=\"return HazParametros("), std::string::npos) << e.body;
+  // The open catalogue answers without a session (the pages send "-").
+  Answer t = site_->Get("ACCION=CATALOGOL&SESIONID=-");
+  EXPECT_NE(t.body.find("<TABLE class=\"seccion\""), std::string::npos) << t.body;
+  Answer b = site_->Get("ACCION=CATALOGOL&SESIONID=-&BUSCADOR=GLU");
+  EXPECT_NE(b.body.find("return prueba('"), std::string::npos) << b.body;
+}
+
+}  // namespace
+}  // namespace vv::test

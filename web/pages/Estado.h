@@ -1,0 +1,38 @@
+// The status of analyses: the status mark that the lists and the monitor
+// show for each analysis (from the status letters of its results), the
+// monitor page of the latest analyses, and the state page's table of batch
+// sends of the user's centre.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+class TVIDUZADUDA;
+struct TAjustesLista;
+
+// Result status letters: pending D F P R d r; reported H h I Y i y (the
+// printed letters, lower-case h included).
+bool EsPendiente(char estado);
+bool EsInformado(char estado);
+
+// Status mark of an analysis from the counts of its results: "N" every
+// result pending (or none), "I" every result reported, "P" some pending,
+// "C" otherwise.
+char LetraEstado(long long total, long long pendientes, long long informados);
+// The mark of a status code of the external reports service.
+char LetraEstadoExterno(std::string_view codigo);
+// The icon of a status mark.
+std::string IconoEstado(char letra);
+// Three SQL columns counting the live results of the analysis aliased
+// `alias`: all, pending, reported.
+std::string SqlCuentasEstado(const TAjustesLista& a, std::string_view alias);
+// The status mark of one analysis read from the database.
+char EstadoAnalisis(TVIDUZADUDA& m, long long sid, long long fecha);
+
+// The monitor (SeleccionaMonitor, TablaMonitor, web/pages/Monitor.h) and the
+// table of batch sends of the state page (EstadoEnvios, web/pages/Envios.h)
+// are built in this component.
+
+}  // namespace vv
