@@ -42,6 +42,22 @@ std::time_t MidnightToday() {
   return std::mktime(&tm);
 }
 
+// printf-style formatting into a text; empty when the format is unusable.
+std::string Formatea(const char* fmt, va_list ap) noexcept {
+  try {
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap2);
+    va_end(ap2);
+    if (n < 0) return std::string();
+    std::vector<char> buf(static_cast<size_t>(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), fmt, ap);
+    return std::string(buf.data(), static_cast<size_t>(n));
+  } catch (...) {
+    return std::string();
+  }
+}
+
 }  // namespace
 
 TLog::~TLog() { Cierra(); }
@@ -151,23 +167,11 @@ void TLog::Escribe(const std::string& mensaje) noexcept {
 }
 
 void TLog::EscribeFmt(const char* fmt, ...) noexcept {
-  try {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    if (n < 0) {
-      va_end(ap2);
-      return;
-    }
-    std::vector<char> buf(static_cast<size_t>(n) + 1);
-    std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
-    va_end(ap2);
-    Escribe(std::string(buf.data(), static_cast<size_t>(n)));
-  } catch (...) {
-  }
+  va_list ap;
+  va_start(ap, fmt);
+  std::string texto = Formatea(fmt, ap);
+  va_end(ap);
+  Escribe(texto);
 }
 
 TLog& DameLog() {
@@ -191,21 +195,11 @@ void Escribe(const std::string& mensaje) noexcept {
 }
 
 void EscribeFmt(const char* fmt, ...) noexcept {
-  try {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    if (n >= 0) {
-      std::vector<char> buf(static_cast<size_t>(n) + 1);
-      std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
-      DameLog().Escribe(std::string(buf.data(), static_cast<size_t>(n)));
-    }
-    va_end(ap2);
-  } catch (...) {
-  }
+  va_list ap;
+  va_start(ap, fmt);
+  std::string texto = Formatea(fmt, ap);
+  va_end(ap);
+  Escribe(texto);
 }
 
 }  // namespace vv
