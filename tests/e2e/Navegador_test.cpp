@@ -18,50 +18,9 @@
 using vv::test::Shell;
 using vv::test::Site;
 
-namespace {
-
-int PuertoLibre() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool Escucha(int puerto) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(puerto));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-// lighttpd in the foreground for the life of the object.
-class Servidor {
- public:
-  explicit Servidor(const Site& s) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::string conf = s.Dir() + "/lighttpd.conf";
-      execlp("lighttpd", "lighttpd", "-D", "-f", conf.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Servidor() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using vv::test::Escucha;
+using vv::test::PuertoLibre;
+using vv::test::Servidor;
 
 TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
   if (Shell("command -v chromium").empty() || Shell("command -v lighttpd").empty())
@@ -74,7 +33,7 @@ TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
                      "<input name=\"ACCION\" value=\"ACCESO\"><input name=\"USR\" value=\"ADMIN\">"
                      "<input name=\"PWD\" value=\"demo-admin\"></form>"
                      "<script>document.forms[0].submit();</script></body></html>");
-  Servidor servidor(s);
+  Servidor servidor(s, puerto);
   for (int i = 0; i < 50 && !Escucha(puerto); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(Escucha(puerto));
 
@@ -94,5 +53,3 @@ TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
   EXPECT_EQ(imagen->substr(1, 3), "PNG");
   EXPECT_GT(imagen->size(), 10000u);
 }
-
-}  // namespace

@@ -1,11 +1,15 @@
 #include "Site.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -114,6 +118,44 @@ Answer Site::Post(const std::string& body, const std::string& query,
   e["CONTENT_TYPE"] = "application/x-www-form-urlencoded";
   if (!e.count("CONTENT_LENGTH")) e["CONTENT_LENGTH"] = std::to_string(body.size());
   return Run(e, body);
+}
+
+int PuertoLibre() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+bool Escucha(int puerto) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(puerto));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+Servidor::Servidor(const Site& s, int puerto) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    std::string conf = s.Dir() + "/lighttpd.conf";
+    execlp("lighttpd", "lighttpd", "-D", "-f", conf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && !Escucha(puerto); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+Servidor::~Servidor() {
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
 }
 
 }  // namespace vv::test

@@ -38,4 +38,21 @@ class Site {
 // Runs a shell command and returns its standard output; exit code in *rc.
 std::string Shell(const std::string& cmd, int* rc = nullptr);
 
+// A free TCP port on 127.0.0.1, and whether something listens on one.
+int PuertoLibre();
+bool Escucha(int puerto);
+
+// lighttpd serving a site (made with --port) in the foreground for the life
+// of the object; the constructor waits until it listens.
+class Servidor {
+ public:
+  Servidor(const Site& s, int puerto);
+  ~Servidor();
+  Servidor(const Servidor&) = delete;
+  Servidor& operator=(const Servidor&) = delete;
+
+ private:
+  int pid_ = -1;
+};
+
 }  // namespace vv::test
