@@ -10,6 +10,7 @@
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
 #include "kernel/Utiles.h"
+#include "kernel/Nucleus.h"
 #include "platform/Cp1252.h"
 #include "platform/Digest.h"
 #include "platform/Error.h"
@@ -212,32 +213,23 @@ std::string ClaseFila(size_t n) { return n % 2 == 0 ? "impar" : "par"; }
 
 // ---- Settings and small helpers ------------------------------------------
 
-// The kernel's settings file read for the lists. The session module does not
-// hold the kernel yet, and two components of the program still declare the
-// settings record under one name; reading the file here keeps the lists out
-// of that clash until the kernel is reached through the session module.
+// The kernel's settings that shape the list queries, taken from the kernel
+// the session module created (nucleus.ini is read once per request).
 TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m) {
+  const AjustesNucleo& k = m.Nucleo().Ajustes();
   TAjustesLista a;
-  auto path = FindFileNoCase(m.DirPrograma, "nucleus.ini");
-  std::optional<std::string> texto = path ? ReadWholeFile(*path) : std::nullopt;
-  if (!texto) {
-    a.T3000 = "'01/01/3000 00:00:00'";
-    a.Formato = "mm/dd/yyyy hh:nn:ss";
-    return a;
-  }
-  SettingsText s(*texto);
-  a.T3000 = s.Valor("T3000");
-  a.SqlTop = s.Valor("SQLTOP");
-  a.Web = s.Valor("WEB");
-  a.Web1 = s.Valor("WEB1");
-  a.Bloqueo = Trim(s.Valor("BLOQUEO"));
-  a.Inci = Trim(s.Valor("INCI"));
-  if (s.Existe("global")) a.Global = s.Valor("global");
-  a.Condicion = Trim(s.Valor("condicion"));
-  a.Formato = s.Valor("formato");
-  a.TipoWeb = s.Valor("TipoWeb");
-  a.Tipo = Upper(Trim(s.Valor("Tipo")));
-  for (int i = 0; i < 5; ++i) a.Extra[static_cast<size_t>(i)] = s.Valor("EXTRA" + IntToStr(i));
+  a.T3000 = k.T3000;
+  a.SqlTop = k.SQLTOP;
+  a.Web = k.WEB;
+  a.Web1 = k.WEB1;
+  a.Bloqueo = Trim(k.BLOQUEO);
+  a.Inci = k.INCI;
+  a.Global = k.global;
+  a.Condicion = k.condicion;
+  a.Formato = k.formato;
+  a.TipoWeb = k.TipoWeb;
+  a.Tipo = k.Tipo;
+  a.Extra = k.EXTRA;
   return a;
 }
 
