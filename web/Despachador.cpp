@@ -240,11 +240,9 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
 void NormalizaCampoPid(TVIDUZADUDA& m) {
   std::string pid = Campo(m, "PID");
   if (pid.empty()) return;
-  auto ruta = FindFileNoCase(m.DirPrograma, "sws.ini");
-  auto sws = ruta ? ReadWholeFile(*ruta) : std::nullopt;
-  if (!sws) throw Error("No existe el fichero sws.ini");
+  std::string sws = m.TextoSws();
   Escribe("Antes: " + pid);
-  std::string resultado = NormalizaPid(*sws, m.Usuario.Codigo, pid);
+  std::string resultado = NormalizaPid(sws, m.Usuario.Codigo, pid);
   Escribe("despues:" + resultado);
   m.ListCampos.Pon("PID", resultado);
 }

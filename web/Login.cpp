@@ -49,10 +49,7 @@ std::string ClaveGuardable(const TVIDUZADUDA& m, const std::string& codigo, cons
 // Installations for tests switch the web users' password check off with
 // "PASSWORD=NO" in sws.ini; the file must exist.
 bool SinClave(const TVIDUZADUDA& m) {
-  auto ruta = FindFileNoCase(m.DirPrograma, "sws.ini");
-  auto texto = ruta ? ReadWholeFile(*ruta) : std::nullopt;
-  if (!texto) throw Error("No existe el fichero sws.ini");
-  return texto->find("PASSWORD=NO") != std::string::npos;
+  return m.TextoSws().find("PASSWORD=NO") != std::string::npos;
 }
 
 // A counter that cannot be read counts as a deactivated account.

@@ -109,6 +109,13 @@ Tnucleus& TVIDUZADUDA::Nucleo() const {
 
 void TVIDUZADUDA::CierraConexion() { Nucleo().CierraConexion(); }
 
+std::string TVIDUZADUDA::TextoSws() const {
+  auto ruta = FindFileNoCase(DirPrograma, "sws.ini");
+  auto texto = ruta ? ReadWholeFile(*ruta) : std::nullopt;
+  if (!texto) throw Error("No existe el fichero sws.ini");
+  return *texto;
+}
+
 void TVIDUZADUDA::Reinicia() {
   Depuracion = true;
   PidPaciente.clear();

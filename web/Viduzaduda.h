@@ -36,6 +36,9 @@ class TVIDUZADUDA {
   void PurgaFicheros();
   // The laboratory database connection: the kernel's.
   db::Connection& Conexion();
+  // The text of the installation's "sws.ini" (password switch and record
+  // number formats); raises when the file is missing.
+  std::string TextoSws() const;
   // The laboratory data kernel created at start-up.
   Tnucleus& Nucleo() const;
   // Drops the connection (a failed check); the next Conexion() opens it anew.
