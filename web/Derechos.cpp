@@ -26,6 +26,13 @@ bool PuedeAdministrarUsuario(const TUSRWEB& usuario, db::Connection& cn, std::st
 
 bool PuedeAdministrarGrupo(const TUSRWEB& usuario) { return usuario.Tipo == TUSRWEB::kAdministrador; }
 
+bool PuedeUsarAccion(const TUSRWEB& usuario, std::string_view accion) {
+  if (accion == "MONITOR") return usuario.DerechoMonitor;
+  if (accion == "ESTADO") return usuario.DerechoEstado;
+  if (accion == "PETICIONL" || accion == "PETICIONLT" || accion == "HISTORIA") return usuario.DerechoPeticiones;
+  return true;
+}
+
 bool FiltroPermitido(const TUSRWEB& usuario, std::string_view valor) {
   if (valor.empty()) return false;
   std::string_view resto = usuario.Filtros;

@@ -19,6 +19,12 @@ bool PuedeAdministrarUsuario(const TUSRWEB& usuario, db::Connection& cn, std::st
 // True when `usuario` may administer groups (only the administrator).
 bool PuedeAdministrarGrupo(const TUSRWEB& usuario);
 
+// True when the user's rights allow the action (name in upper case): the
+// monitor needs the monitor right, the reports-by-date page the state right,
+// and the request mailbox and the patient look-up of the request pages the
+// request right. Other actions are not bound to a right here.
+bool PuedeUsarAccion(const TUSRWEB& usuario, std::string_view accion);
+
 // The list pages send the chosen filter's SQL condition back as the option
 // value; the list code accepts only a value equal, byte for byte, to one of
 // the conditions of the user's own filters (Usuario.Filtros).

@@ -30,6 +30,7 @@
 #include "web/pages/Informes.h"
 #include "web/pages/Listas.h"
 #include "web/pages/Monitor.h"
+#include "web/pages/Peticiones.h"
 #include "web/pages/NoDisponible.h"
 #include "web/pages/ServicioInformes.h"
 
@@ -388,11 +389,7 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       break;
     }
     case kPeticionLT:
-      m.PidActual = Trim(Campo(m, "PID"));
-      m.NombreActual = Trim(Campo(m, "NOMBRE"));
-      m.SidActual = IntDef(Campo(m, "SIDACTUAL"), 0);
-      m.FechaActual = IntDef(Campo(m, "FECHAACTUAL"), 0);
-      m.FechaHasta = IntDef(Campo(m, "FECHAHASTA"), 0);
+      SeleccionaPeticiones(m);
       break;
     case kHistoria:
       if (!BuscaPaciente(m)) {
@@ -470,6 +467,10 @@ std::string Despacha(TVIDUZADUDA& m) {
   if (pos < 0) {
     m.MensajeError = "Operaci\xF3n desconocida: " + m.Accion;
     return "zepal.htm";
+  }
+  if (!PuedeUsarAccion(u, Acciones()[pos].accion)) {
+    Escribe("Sin permiso para " + m.Accion + ": " + u.Codigo);
+    throw Error("Su usuario no tiene permiso para esta operaci\xF3n");
   }
   SegundaTabla(m, pos, pagina);
   return pagina;

@@ -117,6 +117,12 @@ def mas(d):
     d.line(p([6, 12, 18, 12]), fill=BLANCO, width=3 * S)
 
 
+def peticiones_p(d):
+    d.rectangle(p([7, 4, 17, 20]), outline=BLANCO, width=2 * S)
+    d.line(p([12, 8, 12, 16]), fill=BLANCO, width=2 * S)
+    d.line(p([8, 12, 16, 12]), fill=BLANCO, width=2 * S)
+
+
 def lapiz(d):
     d.line(p([7, 17, 17, 7]), fill=BLANCO, width=4 * S)
     d.polygon(p([5, 19, 6, 15, 9, 18]), fill=BLANCO)
@@ -131,5 +137,5 @@ if __name__ == "__main__":
     for nombre, color, figura in [("salir", AZUL, salir), ("csv", VERDE, csv), ("consulta", AZUL, consulta_p),
                                   ("borrar", ROJO, cruz), ("activar", VERDE, marca),
                                   ("desactivar", ROJO, prohibido), ("crear", AZUL, mas),
-                                  ("modificar", AZUL, lapiz)]:
+                                  ("modificar", AZUL, lapiz), ("peticiones", AZUL, peticiones_p)]:
         dibuja(nombre, 24, color, figura, destino)

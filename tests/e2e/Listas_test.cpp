@@ -23,6 +23,7 @@
 #include "web/pages/Envios.h"
 #include "web/pages/Listas.h"
 #include "web/pages/Monitor.h"
+#include "web/pages/Peticiones.h"
 
 namespace vv {
 namespace {
@@ -63,6 +64,16 @@ std::string Resultado(int sid, int atras, const std::string& prueba, const std::
          D(atras) + "," + ComillasSQL(prueba) + ",''," + ComillasSQL(status) + ",'1'," + ComillasSQL(comentario) + ");\n";
 }
 
+// A request of the mailbox: locator, days back, patient, doctor, global state.
+std::string Buzon(const std::string& loc, int atras, const std::string& pid, const std::string& ape1,
+                  const std::string& medico, const std::string& global = "V", const std::string& baja = "") {
+  return "INSERT INTO BUZON (LOCALIZADOR,LOC,FECHA,PID,APE1,APE2,NOMBRE,SELECTOR,PRUEBAS,DEMO1,GLOBAL" +
+         std::string(baja.empty() ? "" : ",BAJA") + ") VALUES (" + ComillasSQL(loc) + "," +
+         ComillasSQL("*" + std::to_string(std::stoi(loc.substr(1)))) + "," + D(atras) + "," + ComillasSQL(pid) + "," + ComillasSQL(ape1) +
+         ",'<b>X</b>','ANA'," + ComillasSQL(SelectorNombre(ape1 + " X ANA")) + ",'+GLU\\+UREA\\'," +
+         ComillasSQL(medico) + "," + ComillasSQL(global) + (baja.empty() ? "" : "," + ComillasSQL(baja)) + ");\n";
+}
+
 std::string Fixture() {
   std::string s = "BEGIN;\n";
   s += Paciente("1001", "GARCIA", "LOPEZ", "ANA", "M", 19800512);
@@ -99,6 +110,12 @@ std::string Fixture() {
   s += "INSERT INTO ENVIOSWEB (CENTRO,FECHA,SID,COMPLETO,ENVIADO) VALUES ('C01'," + D(0) + ",1,1,1),('C01'," + D(0) +
        ",2,1,-1),('C01'," + D(0) + ",3,0,0),('C01'," + D(2) + ",4,1,0),('C01'," + D(30) + ",5,1,1),('C01'," + D(30) +
        ",6,1,1),('C02'," + D(0) + ",7,1,0);\n";
+  // An old analysis of patient 1003, outside the recent reports.
+  s += Analisis(531, 200, "1003", "M01", "C4");
+  // The request mailbox: Dra. M01's requests, a removed one and another doctor's.
+  s += Buzon("W0101", 0, "1001", "GARCIA", "M01") + Buzon("W0102", 3, "1001", "GARCIA", "M01", "A") +
+       Buzon("W0103", 0, "1002", "O'BRIEN", "M01") + Buzon("W0104", 0, "1001", "GARCIA", "M01", "V", "2020-01-01 00:00:00") +
+       Buzon("W0201", 0, "2001", "PEREZ", "M02");
   return s + "COMMIT;\n";
 }
 
@@ -521,6 +538,123 @@ TEST_F(ListasTest, MicrobiologiaYFichaDePrueba) {
   size_t antes = n->ListCampos.Cuenta();
   EntradaCatalogo(*n, "NOEXISTE");
   EXPECT_EQ(n->ListCampos.Cuenta(), antes);
+}
+
+// A patient's recent reports: the user's analyses of the last half year,
+// newest first, each with its status and report button.
+TEST_F(ListasTest, InformesRecientesDelPaciente) {
+  auto m = Modulo();
+  m->ListCampos.Pon("PID", "1001");
+  std::string html = EtiquetaLista(*m, "INFORMES");
+  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td>"
+                       "<td>Pruebas</td><td>&nbsp;</td></tr>", 0), 0u) << html;
+  EXPECT_NE(html.find("<tr class=\"impar\" valign=\"top\"><td align=\"center\"><img src=\"public/images/azul.gif\""),
+            std::string::npos) << html;
+  EXPECT_NE(html.find("</td><td align=\"right\">501</td><td align=\"right\">" + TextoFecha(Dia(1)) + "</td><td><span"),
+            std::string::npos);
+  EXPECT_NE(html.find("alt=\"Informe 501 " + TextoFecha(Dia(1)) + " \" border=\"0\" onclick=\"return HazParametros(501," +
+                      D(1) + ",'')\"></TD></tr>\r\n"), std::string::npos);
+  EXPECT_EQ(Cuenta(html, "<tr class=\"impar\"") + Cuenta(html, "<tr class=\"par\""), 24u);
+  EXPECT_LT(html.find(">501<"), html.find(">503<"));
+  EXPECT_EQ(html.find(">602<"), std::string::npos);  // another doctor's
+  // Analyses older than half a year are left out; a patient with none of the
+  // user's analyses, no patient and "-" give nothing at all.
+  auto v = Modulo();
+  v->ListCampos.Pon("PID", "1003");
+  html = EtiquetaLista(*v, "INFORMES");
+  EXPECT_NE(html.find(">508<"), std::string::npos);
+  EXPECT_EQ(html.find(">531<"), std::string::npos);
+  for (const char* pid : {"2001", "", "-", "' OR '1'='1"}) {
+    auto o = Modulo();
+    o->ListCampos.Pon("PID", pid);
+    EXPECT_EQ(EtiquetaLista(*o, "INFORMES"), "") << pid;
+  }
+  // A patient's session sees only its own.
+  auto p = Modulo("");
+  p->PidPaciente = "1002";
+  p->ListCampos.Pon("PID", "1001");
+  EXPECT_EQ(EtiquetaLista(*p, "INFORMES"), "");
+}
+
+TEST_F(ListasTest, SolicitudesDelPaciente) {
+  auto m = Modulo();
+  m->ListCampos.Pon("PID", "1001");
+  std::string html = EtiquetaLista(*m, "CITAS");
+  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>Solicitud</td><td>Fecha</td><td>Pruebas</td>"
+                       "<td></td></tr><tr class=\"impar\" align=\"right\" valign=\"top\"><td>101</td><td>" +
+                       TextoFecha(Dia(0)) + "</td><td align=\"left\"><span class=\"pruebas\"", 0), 0u) << html;
+  EXPECT_NE(html.find("alt=\"Modificar Solicitud 101 " + TextoFecha(Dia(0)) + "\" onclick=\"peticion(101,'" + D(0) +
+                      "')\"></td></tr>\r\n<tr class=\"par\""), std::string::npos) << html;
+  EXPECT_NE(html.find("<td>102</td>"), std::string::npos);
+  EXPECT_EQ(html.find("<td>104</td>"), std::string::npos);  // removed
+  // Another doctor's patient: the header alone.
+  auto o = Modulo();
+  o->ListCampos.Pon("PID", "2001");
+  EXPECT_EQ(EtiquetaLista(*o, "CITAS").find("<td>201</td>"), std::string::npos);
+}
+
+TEST_F(ListasTest, SolicitudesPorDia) {
+  auto m = Modulo();
+  std::string html = EtiquetaLista(*m, "LISTAPET");
+  std::string hoy = TextoFecha(Dia(0));
+  EXPECT_EQ(html.rfind("<tr class=\"impar\" align=\"right\"><td align=\"right\"><input type=\"image\" "
+                       "src=\"public/images/consulta.gif\" alt=\"Consulta Solicitudes " + hoy + "\" onclick=\"busqueda('" +
+                       D(0) + "')\"></td><td>" + hoy + "</td><td>2</td><td align=\"center\"><input type=\"image\" "
+                       "src=\"public/images/peticiones.gif\" alt=\"Crear Solicitud para " + hoy +
+                       "\" onclick=\"return peticion('" + D(0) + "')\"></td></tr>\r\n<tr class=\"par\"", 0), 0u)
+      << html;
+  EXPECT_NE(html.find("<td>" + TextoFecha(Dia(3)) + "</td><td>1</td>"), std::string::npos);
+  EXPECT_EQ(html.substr(html.rfind("<tr")),
+            "<tr class=\"cablistado\" align=\"right\"><td colspan=\"2\">Total Solicitudes</td><td>3</td><td></td></tr>");
+}
+
+TEST_F(ListasTest, BusquedaDeSolicitudes) {
+  struct Caso {
+    std::vector<std::pair<std::string, std::string>> campos;
+    std::vector<std::string> numeros;
+  } casos[] = {
+      {{{"PID", "1001"}}, {"101", "102"}},
+      {{{"NOMBRE", "o'brien"}}, {"103"}},
+      {{{"NOMBRE", "%"}}, {}},
+      {{{"SIDACTUAL", "103"}}, {"103"}},
+      {{{"SIDACTUAL", "103"}, {"FECHAACTUAL", D(3)}}, {}},
+      {{{"FECHAACTUAL", TextoFecha(Dia(0))}}, {"101", "103"}},
+      {{{"PID", "2001"}}, {}},
+  };
+  for (const auto& c : casos) {
+    auto m = Modulo();
+    for (auto& [n, v] : c.campos) m->ListCampos.Pon(n, v);
+    SeleccionaPeticiones(*m);
+    std::string html = EtiquetaLista(*m, "LISTAPETLT");
+    std::vector<std::string> vistos;
+    for (size_t p = html.find("<td align=\"right\">"); p != std::string::npos; p = html.find("<td align=\"right\">", p + 1)) {
+      std::string v = html.substr(p + 18, html.find('<', p + 18) - p - 18);
+      if (!v.empty() && v.find('/') == std::string::npos) vistos.push_back(v);
+    }
+    EXPECT_EQ(vistos, c.numeros) << c.campos[0].first << "=" << c.campos[0].second;
+    EXPECT_NE(html.find("<td colspan=\"4\">Total Solicitudes</td><td>" + std::to_string(c.numeros.size()) + "</td>"),
+              std::string::npos);
+  }
+  // Row bytes, names escaped.
+  auto m = Modulo();
+  m->ListCampos.Pon("PID", "1002");
+  SeleccionaPeticiones(*m);
+  std::string html = EtiquetaLista(*m, "LISTAPETLT");
+  EXPECT_EQ(html.rfind("<TR class=\"cablistado\"><TD>N\xBA Historia</TD><TD>Nombre</TD><TD>Solicitud</TD><TD>Fecha</TD>"
+                       "<TD></TD></TR>\r\n<tr class=\"impar\"><td>1002</td><td>O'BRIEN &lt;b&gt;X&lt;/b&gt;, ANA</td>"
+                       "<td align=\"right\">103</td>", 0), 0u) << html;
+  // Without the validated ones; with no criterion, or one that is not a number.
+  auto v = Modulo();
+  v->Usuario.Valida = false;
+  v->ListCampos.Pon("PID", "1001");
+  SeleccionaPeticiones(*v);
+  EXPECT_EQ(EtiquetaLista(*v, "LISTAPETLT").find(">102<"), std::string::npos);
+  auto n = Modulo();
+  SeleccionaPeticiones(*n);
+  EXPECT_THROW(EtiquetaLista(*n, "LISTAPETLT"), Error);
+  auto b = Modulo();
+  b->ListCampos.Pon("SIDACTUAL", "1 OR 1=1");
+  EXPECT_THROW(SeleccionaPeticiones(*b), Error);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "web/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Estado.h"
+#include "web/pages/Peticiones.h"
 
 namespace vv {
 
@@ -38,48 +39,7 @@ constexpr int kMaxFormatosPid = 20;
 
 const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\">";
 
-// Reads a selection number of the request: empty is 0; a date may also come
-// typed ("15/03/2024") or from a date input ("2024-03-15"). Anything else is
-// refused with the field's name, so that no text reaches the SQL.
-long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha) {
-  std::string v = Trim(m.ListCampos.Valor(campo));
-  if (v.empty()) return 0;
-  if (auto n = ParseInt(v)) return *n < 0 ? 0 : *n;
-  if (fecha) {
-    if (v.size() == 10 && v[4] == '-' && v[7] == '-') {
-      std::string digitos = v.substr(0, 4) + v.substr(5, 2) + v.substr(8, 2);
-      if (auto n = ParseInt(digitos); n && *n > 0) return *n;
-    }
-    if (int f = LeeFecha(v); f > 0) return f;
-  }
-  throw Error(std::string("Valor no v\xE1lido en ") + campo + ": " + EscapaTexto(v));
-}
-
-std::string FechaTexto(long long f) {
-  if (f <= 0 || f > 99991231) return "";
-  return TextoFecha(static_cast<int>(f));
-}
-
 long long Num(std::string_view s) { return ParseInt(s).value_or(0); }
-
-// A value placed inside a JavaScript string of an HTML attribute: everything
-// but letters and digits becomes a \xNN escape, so neither the attribute nor
-// the string can be left.
-std::string TextoJs(std::string_view v) {
-  std::string r;
-  for (char c : v) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
-        u == '.' || u == '_' || u == '/' || u >= 0x80) {
-      r += c;
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", u);
-      r += b;
-    }
-  }
-  return EscapaTexto(r);
-}
 
 std::string UrlCodifica(std::string_view v) {
   std::string r;
@@ -95,15 +55,6 @@ std::string UrlCodifica(std::string_view v) {
     }
   }
   return r;
-}
-
-// A configured SQL fragment joined to a condition: a fragment that brings its
-// own AND goes as it stands, any other is parenthesised.
-std::string AnadeFragmento(std::string_view fragmento) {
-  std::string f = Trim(fragmento);
-  if (f.empty()) return "";
-  if (StartsWithNoCase(f, "AND ")) return " " + f;
-  return " AND (" + f + ")";
 }
 
 // Renders a number with a configured number format of one integer
@@ -210,6 +161,51 @@ std::string LineaTotal(TVIDUZADUDA& m, const char* clase, size_t nDemos, long lo
 }
 
 std::string ClaseFila(size_t n) { return n % 2 == 0 ? "impar" : "par"; }
+
+long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha) {
+  std::string v = Trim(m.ListCampos.Valor(campo));
+  if (v.empty()) return 0;
+  if (auto n = ParseInt(v)) return *n < 0 ? 0 : *n;
+  if (fecha) {
+    if (v.size() == 10 && v[4] == '-' && v[7] == '-') {
+      std::string digitos = v.substr(0, 4) + v.substr(5, 2) + v.substr(8, 2);
+      if (auto n = ParseInt(digitos); n && *n > 0) return *n;
+    }
+    if (int f = LeeFecha(v); f > 0) return f;
+  }
+  throw Error(std::string("Valor no v\xE1lido en ") + campo + ": " + EscapaTexto(v));
+}
+
+std::string FechaTexto(long long f) {
+  if (f <= 0 || f > 99991231) return "";
+  return TextoFecha(static_cast<int>(f));
+}
+
+// Everything but letters, digits and a few harmless signs becomes a \xNN
+// escape, so neither the attribute nor the string can be left.
+std::string TextoJs(std::string_view v) {
+  std::string r;
+  for (char c : v) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
+        u == '.' || u == '_' || u == '/' || u >= 0x80) {
+      r += c;
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", u);
+      r += b;
+    }
+  }
+  return EscapaTexto(r);
+}
+
+std::string AnadeFragmento(std::string_view fragmento) {
+  std::string f = Trim(fragmento);
+  if (f.empty()) return "";
+  if (StartsWithNoCase(f, "AND ")) return " " + f;
+  return " AND (" + f + ")";
+}
+
 
 // ---- Settings and small helpers ------------------------------------------
 
@@ -401,16 +397,30 @@ std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor) {
   return valor == "1" ? "<img src=\"public/images/Candado.png\"  hint=\"\">" : kNada;
 }
 
+namespace {
+
+// One button of an analysis row: the report (tipo "") or its evolution ("E").
+std::string BotonAnalisis(TVIDUZADUDA& m, const char* formato, long long sid, long long fecha,
+                          const std::string& nombre, const char* tipo) {
+  std::string s = IntToStr(sid);
+  return Rellena(m.AplicaSustituciones(formato), {s, FechaTexto(fecha), EscapaTexto(nombre), s, IntToStr(fecha), tipo});
+}
+
+const char* const kBotonInforme =
+    "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf.gif\" alt=\"Informe %d %s %s\" "
+    "border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>";
+const char* const kBotonEvolucion =
+    "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf2.gif\" alt=\"Informe de "
+    "evoluci\xF3n %d %s %s\" border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>";
+
+}  // namespace
+
+std::string BotonInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre) {
+  return BotonAnalisis(m, kBotonInforme, sid, fecha, nombre, "");
+}
+
 std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre) {
-  std::string s = IntToStr(sid), f = IntToStr(fecha), t = FechaTexto(fecha), n = EscapaTexto(nombre);
-  return Rellena(m.AplicaSustituciones(
-                     "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf.gif\" alt=\"Informe %d %s %s\" "
-                     "border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>"),
-                 {s, t, n, s, f, ""}) +
-         Rellena(m.AplicaSustituciones(
-                     "<TD align=\"center\"><input type=\"image\" src=\"public/images/pdf2.gif\" alt=\"Informe de "
-                     "evoluci\xF3n %d %s %s\" border=\"0\" onclick=\"return HazParametros(%d,%d,'%s')\"></TD>"),
-                 {s, t, n, s, f, "E"});
+  return BotonInforme(m, sid, fecha, nombre) + BotonAnalisis(m, kBotonEvolucion, sid, fecha, nombre, "E");
 }
 
 // ---- CSV -------------------------------------------------------------------
@@ -857,11 +867,61 @@ std::string PintaListaPacientes(TVIDUZADUDA& m) {
   return html;
 }
 
-std::string ListaInformes(TVIDUZADUDA& /*m*/) { return ""; }
+namespace {
+
+// A patient's recent reports cover about half a year.
+constexpr double kDiasInformes = 182.5;
+
+const char* const kCabeceraInformes =
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>Pruebas</td><td>&nbsp;</td></tr>";
+const char* const kCabeceraInformesSinPruebas =
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>&nbsp;</td><td>&nbsp;</td></tr>";
+const char* const kFilaInforme =
+    "<tr class=\"%s\" valign=\"top\"><td align=\"center\">%s</td><td align=\"right\">%d</td><td align=\"right\">%s</td>"
+    "<td>%s</td>%s</tr>\r\n";
+
+}  // namespace
+
+std::string ListaInformes(TVIDUZADUDA& m) {
+  std::string pid = Trim(m.ListCampos.Valor("PID"));
+  if (pid.empty() || pid == "-") return "";
+  TAjustesLista a = LeeAjustesLista(m);
+  // The user's condition, the validation rule and a patient session's own
+  // limit, as in the analysis lists.
+  std::string desde = " FROM ADATOS B WHERE B.PID=? AND B.BAJA=" + a.T3000;
+  db::Params params{pid};
+  if (!m.Usuario.Condicion.empty()) desde += " AND (" + m.Usuario.Condicion + ")";
+  if (!m.Usuario.Valida) desde += " AND B." + a.Global + "<>'A'";
+  if (!m.PidPaciente.empty()) {
+    desde += " AND B.PID=?";
+    params.push_back(m.PidPaciente);
+  }
+  if (!m.Conexion().Scalar("SELECT " + ClausulaTop(a, 1) + " B.SID" + desde + ClausulaLimite(a, 1), params)) return "";
+
+  std::string sql = "SELECT " + ClausulaTop(a, kMaxAnalisisTope) + " B.SID, B.FECHA, B.PRUEBAS" + SqlCuentasEstado(a, "B") +
+                    desde + " AND B.FECHA>" + IntToStr(FechaAEntero(Ahora() - kDiasInformes)) +
+                    " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, kMaxAnalisisTope);
+  Escribe(sql);
+  std::string html = Rellena(m.AplicaSustituciones(a.SinPruebas() ? kCabeceraInformesSinPruebas : kCabeceraInformes),
+                             {"cablistado"});
+  std::string fila = m.AplicaSustituciones(kFilaInforme);
+  TDescripciones desc(m, a);
+  db::Query q(m.Conexion(), sql, params, kMaxAnalisisTope);
+  for (size_t n = 0; q.Next() && n < static_cast<size_t>(kMaxAnalisisTope); ++n) {
+    long long sid = Num(q.Get(0)), fecha = Num(q.Get(1));
+    char letra = LetraEstado(Num(q.Get(3)), Num(q.Get(4)), Num(q.Get(5)));
+    html += Rellena(fila, {ClaseFila(n), IconoEstado(letra), IntToStr(sid), FechaTexto(fecha),
+                           PruebasHtml(m, a, desc, q.Get(2)), BotonInforme(m, sid, fecha, "")});
+  }
+  return html;
+}
 
 std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta) {
   if (etiqueta == "LISTA") return PintaLista(m);
   if (etiqueta == "INFORMES") return ListaInformes(m);
+  if (etiqueta == "CITAS") return ListaBuzon(m);
+  if (etiqueta == "LISTAPET") return ListaPeticiones(m);
+  if (etiqueta == "LISTAPETLT") return ListaPeticionesLT(m);
   return "";
 }
 

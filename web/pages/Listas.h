@@ -40,6 +40,16 @@ TAjustesLista LeeAjustesLista(const TVIDUZADUDA& m);
 // leave the rest of the format empty of them.
 std::string Rellena(std::string_view formato, std::initializer_list<std::string_view> valores);
 
+// Reads a selection number of the request field `campo`: empty is 0, a
+// negative number 0; with `fecha` a date may also come typed ("15/03/2024")
+// or from a date input ("2024-03-15"). Any other text raises "Valor no
+// válido en CAMPO", so that no text reaches the SQL.
+long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha);
+
+// A configured SQL fragment joined to a condition: a fragment that brings its
+// own AND goes as it stands, any other is parenthesised; empty gives "".
+std::string AnadeFragmento(std::string_view fragmento);
+
 // The row-limit clause of the database for n rows (empty when the installation
 // has none; the query is then limited by the driver).
 std::string ClausulaTop(const TAjustesLista& a, int n);
@@ -57,8 +67,8 @@ std::string PatronComienzo(std::string_view prefijo);
 // login) from the fields PID, NOMBRE, SID, FECHA, DESDE, HASTA and DEMOS;
 // `pagina` becomes "LISTA2.HTM" for a search by name alone.
 void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina);
-// Rows of the tags LISTA and INFORMES (upper case); the request and mailbox
-// lists LISTAPET, LISTAPETLT and CITAS give nothing yet.
+// Rows of the list tags (upper case): LISTA and INFORMES here, the request
+// and mailbox lists LISTAPET, LISTAPETLT and CITAS in Peticiones.h.
 std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta);
 // Turns the selection and the user's condition into the rows of the list.
 void PreparaLista(TVIDUZADUDA& m);
@@ -107,6 +117,12 @@ std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor);
 
 // The report and evolution buttons of an analysis row.
 std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
+// The report button alone (the patient's recent reports).
+std::string BotonInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
+// The text of an integer date ("" when it is not one).
+std::string FechaTexto(long long fecha);
+// A value placed inside a JavaScript string of an HTML attribute.
+std::string TextoJs(std::string_view v);
 
 // Positions of the fields of a list row, after the optional web fields.
 struct TPosicionesFila {
