@@ -1,5 +1,6 @@
-// Message digests through OpenSSL's libcrypto, loaded on first use: only the
-// requests that check a signed link pay for loading it.
+// Message digests: MD5 through OpenSSL's libcrypto, loaded on first use, so
+// that only the requests that check a signed link pay for loading it; the
+// HMAC-SHA256 of the list files is computed here without it.
 #pragma once
 
 #include <string>

@@ -710,7 +710,7 @@ class Demo:
         todo = dict(IMPPDF='S', CONSULTA='S', ESTADO='S', MONITOR='S', CATALOGO='S')
         grupos = [
             {'CODIGO': 'LAB', 'DESCRIPCION': 'Laboratorio (administraci\u00f3n)',
-             'PARAMETROS': params(CONDICION='SID>0', SQLWHERE='SID>0', **todo, DEMOSL='DEMO0,DEMO1')},
+             'PARAMETROS': params(CONDICION='SID>0', **todo, DEMOSL='DEMO0,DEMO1')},
             {'CODIGO': 'HOSP', 'DESCRIPCION': 'Hospital General Santa B\u00e1rbara',
              'PARAMETROS': params(CONDICION='DEMO0="HOSP"', SQLWHERE="DEMO0='HOSP'", **todo, PETICIONES='S',
                                   MODELO1='RUTINA', MODELO2='VOLANTE', DEMOSL='DEMO1,DEMO2,DEMO3',

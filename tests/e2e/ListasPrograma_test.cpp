@@ -118,5 +118,39 @@ TEST_F(ListasProgramaTest, MonitorEstadoYCatalogo) {
   EXPECT_NE(b.body.find("return prueba('"), std::string::npos) << b.body;
 }
 
+// The request pages of a doctor: requests per day, the search of one day,
+// a patient's requests and recent reports; users without the right are
+// refused, and the administrator sees every request.
+TEST_F(ListasProgramaTest, SolicitudesYDerechos) {
+  std::string s = Sesion("DRAPENA", "pena2024");
+  Answer l = site_->Get("ACCION=PETICIONL&SESIONID=" + s);
+  EXPECT_NE(l.body.find("<td colspan=\"2\">Total Solicitudes</td><td>4</td>"), std::string::npos) << l.body;
+  std::string hoy = Shell("date +%Y%m%d");
+  hoy.pop_back();
+  Answer d = site_->Get("ACCION=PETICIONLT&FECHAACTUAL=" + hoy + "&SESIONID=" + s);
+  EXPECT_NE(d.body.find("<td colspan=\"4\">Total Solicitudes</td><td>1</td>"), std::string::npos) << d.body;
+  EXPECT_NE(d.body.find("alt=\"Solicitud 5001 del "), std::string::npos);
+  Answer v = site_->Get("ACCION=PETICIONLT&SESIONID=" + s);
+  EXPECT_NE(v.body.find("Indique el n\xFAmero de historia"), std::string::npos) << v.body;
+
+  std::string pid = Sql("SELECT PID FROM BUZON WHERE LOCALIZADOR='W5001'");
+  pid.pop_back();
+  Answer h = site_->Get("ACCION=HISTORIA&PID=" + pid + "&SESIONID=" + s);
+  EXPECT_NE(h.body.find("onclick=\"peticion(5001,'" + hoy + "')\""), std::string::npos) << h.body;
+  EXPECT_NE(h.body.find("<td>Analisis</td>"), std::string::npos) << h.body;
+
+  std::string a = Sesion("ADMIN", "demo-admin");
+  Answer t = site_->Get("ACCION=PETICIONL&SESIONID=" + a);
+  EXPECT_NE(t.body.find("<td colspan=\"2\">Total Solicitudes</td><td>6</td>"), std::string::npos) << t.body;
+
+  // Dr. Ibanez has neither the request nor the monitor right.
+  std::string i = Sesion("DRIBANEZ", "ibanez2024");
+  for (const char* accion : {"PETICIONL", "PETICIONLT&PID=1", "HISTORIA&PID=1", "MONITOR"}) {
+    Answer r = site_->Get(std::string("ACCION=") + accion + "&SESIONID=" + i);
+    EXPECT_NE(r.body.find("no tiene permiso"), std::string::npos) << accion;
+    EXPECT_EQ(r.body.find("Total Solicitudes"), std::string::npos) << accion;
+  }
+}
+
 }  // namespace
 }  // namespace vv::test

@@ -208,6 +208,13 @@ TEST_F(ListasTest, MarcasDeEstado) {
         << c.sid;
     EXPECT_EQ(EstadoAnalisis(*m, c.sid, Dia(c.sid == 501 ? 1 : c.sid == 502 ? 2 : c.sid == 503 ? 3 : 0)), c.letra);
   }
+  // The paged mode counts the results of the rows it shows, not in the query.
+  auto d = Modulo();
+  std::string html = Lista(*d, {{"DEMOS", "C1"}});
+  EXPECT_EQ(d->ModoLista, 'D');
+  std::string csv = Csv(*d);
+  for (const char* marca : {"\"I\",\"501\"", "\"P\",\"502\"", "\"C\",\"503\""}) EXPECT_NE(csv.find(marca), std::string::npos) << marca;
+  EXPECT_NE(html.find("verde.gif"), std::string::npos);
 }
 
 // A doctor never sees another doctor's analyses, whatever the selection.

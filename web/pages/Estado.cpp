@@ -94,7 +94,7 @@ void SeleccionaMonitor(TVIDUZADUDA& m) {
     size_t eq = primera.find('=');
     m.ListCampos.Pon("FILTRO", eq == std::string::npos ? std::string() : primera.substr(eq + 1));
   }
-  PreparaLista(m);
+  PreparaLista(m, true);
 }
 
 std::string TablaMonitor(TVIDUZADUDA& m) {

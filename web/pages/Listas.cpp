@@ -96,13 +96,17 @@ std::optional<std::string> FormatoEntero(std::string_view fmt, long long n) {
 }
 
 // The columns of the analysis part of a list row, with the status counts
-// and the incidence comment at the end.
+// and the incidence comment at the end. The counts and the comment cost
+// correlated subqueries over the results, so a query whose rows are not all
+// shown leaves them out (`completa` false): the rows shown count their
+// results when they are drawn.
 std::string ColumnasAnalisis(const TAjustesLista& a, const std::vector<std::string>& demos,
-                             db::Params& params) {
+                             db::Params& params, bool completa) {
   std::string s = ", B.SID, B.FECHA, B.PRUEBAS";
   if (!a.Bloqueo.empty()) s += ", B." + a.Bloqueo;
   s += ", B.DEMOS";
   for (const auto& e : demos) s += (e[0] == 'D' ? ", B." : ", A.") + e;
+  if (!completa) return s;
   s += SqlCuentasEstado(a, "B");
   if (!a.Inci.empty()) {
     s += ", (SELECT MAX(COALESCE(V.COMENTARIO,'')) FROM AVALOR V WHERE V.SID=B.SID AND V.FECHA=B.FECHA"
@@ -113,9 +117,10 @@ std::string ColumnasAnalisis(const TAjustesLista& a, const std::vector<std::stri
 }
 
 // Appends the analysis fields of the current row of a query that selected
-// ColumnasAnalisis, from column `c` on.
+// ColumnasAnalisis, from column `c` on; the counts and the comment left out
+// of the query stay empty ("\x01": no comment).
 void LeeCamposAnalisis(const db::Query& q, int c, const TAjustesLista& a,
-                       const std::vector<std::string>& demos, std::vector<std::string>& fila) {
+                       const std::vector<std::string>& demos, std::vector<std::string>& fila, bool completa) {
   fila.push_back(q.Get(c++));  // SID
   fila.push_back(q.Get(c++));  // FECHA
   fila.push_back(q.Get(c++));  // PRUEBAS
@@ -125,8 +130,8 @@ void LeeCamposAnalisis(const db::Query& q, int c, const TAjustesLista& a,
     std::string titulo = e[0] == 'D' ? lineas.Valor(e.substr(4)) : std::string();
     fila.push_back(q.Get(c++) + "^" + titulo);
   }
-  for (int k = 0; k < 3; ++k) fila.push_back(q.Get(c++));
-  if (!a.Inci.empty()) fila.push_back(q.IsNull(c) ? std::string("\x01") : q.Get(c));
+  for (int k = 0; k < 3; ++k) fila.push_back(completa ? q.Get(c++) : std::string());
+  if (!a.Inci.empty()) fila.push_back(!completa || q.IsNull(c) ? std::string("\x01") : q.Get(c));
 }
 
 std::string Nombre(const db::Query& q) {
@@ -512,7 +517,7 @@ void PreparaListaExterna(TVIDUZADUDA& m) {
   throw Error("La consulta de an\xE1lisis del servicio externo de informes no est\xE1 disponible en esta instalaci\xF3n");
 }
 
-void PreparaLista(TVIDUZADUDA& m) {
+void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params pCond;
   std::string cond;
@@ -547,6 +552,7 @@ void PreparaLista(TVIDUZADUDA& m) {
   std::vector<std::string> demos = EntradasDemos(m.Usuario.DemosL);
   db::Params params;
   std::string sql;
+  bool completa = true;
   int max = kMaxSinLimite;
 
   if (modo == 'P' || modo == 'A') {
@@ -587,7 +593,10 @@ void PreparaLista(TVIDUZADUDA& m) {
           (modo == 'A' ? " ORDER BY A.APE1, A.APE2, A.NOMBRE" : " ORDER BY A.PID") + ClausulaLimite(a, max);
     params.insert(params.end(), pCond.begin(), pCond.end());
   } else {
-    std::string cols = ColumnasAnalisis(a, demos, params);
+    // Modes N and F show every row as an analysis; mode D shows one page, and
+    // mode M draws each patient's analyses from the per-patient query.
+    completa = todasVisibles || modo == 'N' || modo == 'F';
+    std::string cols = ColumnasAnalisis(a, demos, params, completa);
     std::string sel;
     if (modo == 'N' || modo == 'F') {
       if (modo == 'N') sel = " AND B.SID=" + IntToStr(m.SidActual);
@@ -628,7 +637,7 @@ void PreparaLista(TVIDUZADUDA& m) {
     std::vector<std::string> fila{q.Get(0), Nombre(q)};
     LeeCamposWeb(q, a, fila);
     if (analisis) {
-      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila);
+      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila, completa);
     } else {
       fila.push_back(q.Get("SEXO"));
       fila.push_back(q.Get("FNAC"));
@@ -669,7 +678,8 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
   c.html += "</TR>\r\n";
 }
 
-char LetraFila(const std::vector<std::string>& fila, const TPosicionesFila& p) {
+char LetraFila(TVIDUZADUDA& m, const std::vector<std::string>& fila, const TPosicionesFila& p) {
+  if (fila[p.total].empty()) return EstadoAnalisis(m, Num(fila[p.sid]), Num(fila[p.fecha]));
   return LetraEstado(Num(fila[p.total]), Num(fila[p.pendientes]), Num(fila[p.informados]));
 }
 
@@ -678,7 +688,7 @@ char LetraFila(const std::vector<std::string>& fila, const TPosicionesFila& p) {
 TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
                              const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
   TCeldasAnalisis c;
-  char letra = LetraFila(fila, p);
+  char letra = LetraFila(m, fila, p);
   long long sid = Num(fila[p.sid]), fecha = Num(fila[p.fecha]);
   c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
   c.html += "<TD align=\"right\">" + IntToStr(sid) + "</TD><TD align=\"right\">" + FechaTexto(fecha) + "</TD>";
@@ -704,7 +714,7 @@ class TConsultaPaciente {
   TConsultaPaciente(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos) : a_(a), demos_(demos) {
     long long max = IntDef(Trim(m.ListCampos.Valor("MAXANALISIS")), kMaxAnalisisDefecto);
     max_ = static_cast<int>(std::clamp<long long>(max, 1, kMaxAnalisisTope));
-    std::string cols = ColumnasAnalisis(a, demos, params_);
+    std::string cols = ColumnasAnalisis(a, demos, params_, true);
     // The patient's own columns come from the list row; the query reads the
     // extra fields through the patient row only when the user shows them.
     sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols +
@@ -729,7 +739,7 @@ class TConsultaPaciente {
     std::vector<std::vector<std::string>> r;
     while (q.Next() && r.size() < static_cast<size_t>(max_)) {
       std::vector<std::string> fila(filaPaciente.begin(), filaPaciente.begin() + static_cast<long>(camposPaciente));
-      LeeCamposAnalisis(q, 1, a_, demos_, fila);
+      LeeCamposAnalisis(q, 1, a_, demos_, fila, true);
       r.push_back(std::move(fila));
     }
     return r;
@@ -821,7 +831,7 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
         html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>&nbsp;</TD><TD>&nbsp;</TD>";
         inicioCsv = "\"\",\"\"";
       }
-      char letra = LetraFila(f, pos);
+      char letra = LetraFila(m, f, pos);
       long long sid = Num(f[pos.sid]), fecha = Num(f[pos.fecha]);
       TCeldasAnalisis c;
       c.html = "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +

@@ -71,7 +71,10 @@ void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina);
 // and mailbox lists LISTAPET, LISTAPETLT and CITAS in Peticiones.h.
 std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta);
 // Turns the selection and the user's condition into the rows of the list.
-void PreparaLista(TVIDUZADUDA& m);
+// `todasVisibles`: every row will be drawn as an analysis (the monitor), so
+// the query itself counts the results of each; otherwise only the modes
+// that show every row do.
+void PreparaLista(TVIDUZADUDA& m, bool todasVisibles = false);
 // The external reports service list (its client is not installed yet).
 void PreparaListaExterna(TVIDUZADUDA& m);
 
