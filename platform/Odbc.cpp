@@ -288,6 +288,7 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
   Bound b;
   Run(st, sql, params, b);
   stmt_ = st;
+  abierto_ = true;
   SQLSMALLINT cols = 0;
   SQLNumResultCols(st, &cols);
   for (SQLSMALLINT c = 1; c <= cols; ++c) {
@@ -304,13 +305,14 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
 Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
-    : stmt_(std::exchange(o.stmt_, nullptr)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
+    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
       types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
     Close();
     stmt_ = std::exchange(o.stmt_, nullptr);
+    abierto_ = std::exchange(o.abierto_, false);
     sql_ = std::move(o.sql_);
     names_ = std::move(o.names_);
     types_ = std::move(o.types_);
@@ -324,6 +326,7 @@ Query& Query::operator=(Query&& o) noexcept {
 void Query::Close() {
   if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, static_cast<SQLHSTMT>(stmt_));
   stmt_ = nullptr;
+  abierto_ = false;
 }
 
 bool Query::Next() {
@@ -332,10 +335,17 @@ bool Query::Next() {
     return false;
   }
   SQLHSTMT st = static_cast<SQLHSTMT>(stmt_);
+  if (!abierto_) {
+    eof_ = true;
+    return false;
+  }
   SQLRETURN rc = SQLFetch(st);
   if (rc == SQL_NO_DATA) {
+    // The cursor closes (and the database's locks go) at once; the statement
+    // stays prepared for Repite.
     eof_ = true;
-    Close();
+    abierto_ = false;
+    SQLFreeStmt(st, SQL_CLOSE);
     return false;
   }
   Check(rc, SQL_HANDLE_STMT, st, "lectura de fila");
@@ -348,6 +358,23 @@ bool Query::Next() {
   }
   eof_ = false;
   return true;
+}
+
+void Query::Repite(const Params& params) {
+  if (!stmt_) throw Error("Consulta cerrada: " + sql_);
+  SQLHSTMT st = static_cast<SQLHSTMT>(stmt_);
+  if (abierto_) SQLFreeStmt(st, SQL_CLOSE);
+  abierto_ = false;
+  eof_ = true;
+  SQLFreeStmt(st, SQL_RESET_PARAMS);
+  values_.clear();
+  nulls_.clear();
+  Bound b;
+  BindParams(st, params, b);
+  SQLRETURN rc = SQLExecute(st);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error("Error de base de datos: " + Diagnostics(SQL_HANDLE_STMT, st));
+  abierto_ = true;
+  eof_ = names_.empty();
 }
 
 int Query::ColumnIndex(std::string_view name) const {

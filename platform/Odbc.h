@@ -30,6 +30,11 @@ class Query {
   Query(Query&&) noexcept;
   Query& operator=(Query&&) noexcept;
 
+  // Runs the same prepared statement again with other parameters (a query
+  // repeated per row of a list is parsed once); the rows read so far are
+  // dropped.
+  void Repite(const Params& params);
+
   bool Next();  // false at the end of the rows
   bool Eof() const { return eof_; }
   int ColumnCount() const { return static_cast<int>(names_.size()); }
@@ -50,6 +55,7 @@ class Query {
  private:
   void Close();
   void* stmt_ = nullptr;
+  bool abierto_ = false;  // a cursor is open on the statement
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<short> types_;

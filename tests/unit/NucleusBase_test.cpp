@@ -14,6 +14,7 @@
 #include "kernel/Fechas.h"
 #include "kernel/Nucleus.h"
 #include "platform/Cp1252.h"
+#include "platform/Odbc.h"
 #include "platform/Error.h"
 #include "web/Log.h"
 
@@ -368,6 +369,29 @@ TEST_P(NucleoBD, AyudantesDeConsulta) {
   EXPECT_EQ(k->LeeBlob("select DESCRIPCION from PRUEBAS where CODIGO='COLE'"), "Colesterol");
   EXPECT_EQ(k->LeeBlob("select ANAGRAMA from ANAGRAMAS where CODIGO='NADA'"), "");
   EXPECT_THROW(k->PrimeraFila("select * from NO_EXISTE"), Error);
+}
+
+// One prepared statement run again with other values: after a partial read,
+// after its end, with no rows.
+TEST_P(NucleoBD, ConsultaRepetidaConOtrosValores) {
+  sitio->Escenario("consultas");
+  auto k = sitio->Nucleo();
+  db::Query q(k->Conexion(), "select DESCRIPCION from PRUEBAS where CODIGO=? order by BAJA", {std::string("UREA")});
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(q.Get(0), "Urea antigua");
+  q.Repite({std::string("GLU")});
+  ASSERT_TRUE(q.Next());
+  EXPECT_EQ(q.Get(0), "Glucosa");
+  EXPECT_FALSE(q.Next());
+  EXPECT_FALSE(q.Next());
+  q.Repite({std::string("NADA")});
+  EXPECT_FALSE(q.Next());
+  q.Repite({std::string("UREA")});
+  std::vector<std::string> todas;
+  while (q.Next()) todas.push_back(q.Get(0));
+  EXPECT_EQ(todas, (std::vector<std::string>{"Urea antigua", "Urea"}));
+  // The connection still serves other statements meanwhile.
+  EXPECT_EQ(k->ValorConsulta("select DESCRIPCION from PRUEBAS where CODIGO='COLE'"), "Colesterol");
 }
 
 TEST_P(NucleoBD, NumeracionDeFicherosTemporales) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
@@ -735,7 +736,10 @@ class TConsultaPaciente {
     db::Params p = params_;
     p.push_back(filaPaciente[0]);
     p.insert(p.end(), extra_.begin(), extra_.end());
-    db::Query q(m.Conexion(), sql_, p, max_);
+    // One statement, parsed once, serves every patient of the list.
+    if (q_) q_->Repite(p);
+    else q_.emplace(m.Conexion(), sql_, p, max_);
+    db::Query& q = *q_;
     std::vector<std::vector<std::string>> r;
     while (q.Next() && r.size() < static_cast<size_t>(max_)) {
       std::vector<std::string> fila(filaPaciente.begin(), filaPaciente.begin() + static_cast<long>(camposPaciente));
@@ -751,6 +755,7 @@ class TConsultaPaciente {
   int max_ = kMaxAnalisisDefecto;
   std::string sql_;
   db::Params params_, extra_;
+  std::optional<db::Query> q_;
 };
 
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
