@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Ini.h"
 #include "web/Viduzaduda.h"
+#include "web/pages/NoDisponible.h"
 
 namespace vv {
 
@@ -22,7 +23,7 @@ std::string ValorCampo(TVIDUZADUDA& m, const std::string& nombre, const std::str
 std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza) {
   (void)m;
   (void)desplaza;
-  return std::string();
+  NoDisponible("los formularios de solicitud de an\xE1lisis");
 }
 
 }  // namespace vv
