@@ -1,6 +1,5 @@
 #include "web/pages/Catalogo.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "kernel/Formato.h"
@@ -20,23 +19,6 @@ constexpr int kMaxPruebas = 2000;
 constexpr size_t kMaxBusqueda = 40;
 
 const char* const kSangria = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
-
-// A code placed inside a JavaScript string of an attribute (see the lists).
-std::string CodigoJs(std::string_view v) {
-  std::string r;
-  for (char c : v) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' || u == '.' ||
-        u == '_' || u == '-' || u >= 0x80) {
-      r += c;
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02X", u);
-      r += b;
-    }
-  }
-  return EscapaTexto(r);
-}
 
 const char* IconoClase(std::string_view clase) {
   char c = clase.empty() ? '\0' : clase[0];
@@ -60,14 +42,14 @@ std::string ArbolSecciones(TVIDUZADUDA& m, const TAjustesLista& a) {
     std::string atributos, clic;
     if (nivel == 3) atributos = "ID=\"" + EscapaTexto(s1 + "_" + s2) + "\" style=\"display:none\"";
     if (nivel == 2) atributos = "ID=\"" + EscapaTexto(s1) + "\" style=\"display:none\"";
-    if (nivel == 2) clic = "onclick=\"visualiza('" + CodigoJs(s1 + "_" + s2) + "')\" onmouseover=\"over()\"";
-    if (nivel == 1) clic = "onclick=\"visualiza('" + CodigoJs(s1) + "')\" onmouseover=\"over()\"";
+    if (nivel == 2) clic = "onclick=\"visualiza('" + TextoJs(s1 + "_" + s2) + "')\" onmouseover=\"over()\"";
+    if (nivel == 1) clic = "onclick=\"visualiza('" + TextoJs(s1) + "')\" onmouseover=\"over()\"";
     std::string imagen = Rellena("<img src=\"public/images/%s.gif\" border=\"0\" %s>", {kIconos[nivel], clic});
     std::string sangria;
     for (int i = 0; i < nivel; ++i) sangria += kSangria;
     html += Rellena("<tr %s><td>%s %s <input type=\"image\" src=\"public/images/consulta.gif\" alt=\"B\xFAsqueda en %s\" "
                     "onclick=\"seccion('%s-%s-%s')\"> %s </td></tr>\r\n",
-                    {atributos, sangria, imagen, desc, CodigoJs(s1), CodigoJs(s2), CodigoJs(s3), desc});
+                    {atributos, sangria, imagen, desc, TextoJs(s1), TextoJs(s2), TextoJs(s3), desc});
   }
   return html + "</TABLE\r\n";
 }
@@ -97,7 +79,7 @@ std::string FilaPrueba(const db::Query& q, size_t n, bool casilla, bool microbio
             "onclick=\"return prueba('%s')\"><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD><TD>%s</TD></TR>\r\n"
           : "<TR class=\"%s\"><TD>%s</TD><TD><input type=\"image\" src=\"public/images/%s.gif\" border=\"0\" "
             "onclick=\"return prueba('%s')\"></TD><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD><TD>%s</TD></TR>\r\n";
-  return Rellena(formato, {ClaseFila(n), c, IconoClase(q.Get(3)), CodigoJs(codigo), EscapaTexto(codigo),
+  return Rellena(formato, {ClaseFila(n), c, IconoClase(q.Get(3)), TextoJs(codigo), EscapaTexto(codigo),
                            EscapaTexto(q.Get(1)), EscapaTexto(q.Get(2)), EscapaTexto(q.Get(5))});
 }
 

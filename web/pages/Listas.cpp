@@ -194,7 +194,7 @@ std::string TextoJs(std::string_view v) {
   for (char c : v) {
     unsigned char u = static_cast<unsigned char>(c);
     if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == ' ' ||
-        u == '.' || u == '_' || u == '/' || u >= 0x80) {
+        u == '.' || u == '_' || u == '-' || u == '/' || u >= 0x80) {
       r += c;
     } else {
       char b[8];
