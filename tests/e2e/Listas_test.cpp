@@ -110,6 +110,8 @@ std::string Fixture() {
   s += "INSERT INTO ENVIOSWEB (CENTRO,FECHA,SID,COMPLETO,ENVIADO) VALUES ('C01'," + D(0) + ",1,1,1),('C01'," + D(0) +
        ",2,1,-1),('C01'," + D(0) + ",3,0,0),('C01'," + D(2) + ",4,1,0),('C01'," + D(30) + ",5,1,1),('C01'," + D(30) +
        ",6,1,1),('C02'," + D(0) + ",7,1,0);\n";
+  // Tests inside a container and a code the catalogue does not know.
+  s += Analisis(509, 6, "1003", "M01", "C4", "V", "+GLU@XGL\\+NOEXISTE\\+UREA\\");
   // An old analysis of patient 1003, outside the recent reports.
   s += Analisis(531, 200, "1003", "M01", "C4");
   // The request mailbox: Dra. M01's requests, a removed one and another doctor's.
@@ -190,6 +192,20 @@ TEST_F(ListasTest, ModoPorNumeroMuestraUnAnalisisConSuMarca) {
             std::string::npos);
   EXPECT_NE(html.find("title=\"Glucosa\">GLU</span> , <span"), std::string::npos);
   EXPECT_NE(html.find("<TD COLSPAN=\"11\">Total An\xE1lisis: 1</TD>"), std::string::npos);
+}
+
+// Test names come from the catalogue whether the page looks them up all at
+// once (rows of analyses) or one by one (rows of a patient).
+TEST_F(ListasTest, DescripcionesDeLasPruebas) {
+  for (const char* campo : {"SID", "PID"}) {
+    auto m = Modulo();
+    std::string html = Lista(*m, {{campo, std::string(campo) == "SID" ? "509" : "1003"}});
+    EXPECT_NE(html.find("onclick=\"VisualizaPrueba('GLU','S1')\" title=\"Glucosa en Sobrecarga oral\">GLU@XGL</span> , "
+                        "<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
+                        "onclick=\"VisualizaPrueba('NOEXISTE','S1')\" title=\"+NOEXISTE no encontrado\">NOEXISTE</span> , "),
+              std::string::npos) << campo << html;
+    EXPECT_NE(html.find("title=\"Urea\">UREA</span>"), std::string::npos) << campo;
+  }
 }
 
 // Status marks: all reported (H, and the printed lower-case h), some pending,

@@ -104,6 +104,12 @@ std::string TablaMonitor(TVIDUZADUDA& m) {
   std::vector<std::string> demos = EntradasDemos(m.Usuario.DemosL);
   TPosicionesFila pos = PosicionesFila(a, demos.size());
   std::string html = CabeceraLista(m, a, demos);
+  if (!a.SinPruebas()) {
+    std::vector<std::string_view> listas;
+    for (const auto& fila : m.ListaResultados)
+      if (fila.size() > pos.informados) listas.emplace_back(fila[pos.pruebas]);
+    desc.Precarga(listas);
+  }
   size_t n = 0;
   for (const auto& fila : m.ListaResultados) {
     // Only rows that carry an analysis have a place in the monitor.

@@ -343,6 +343,49 @@ std::string TDescripciones::Descripcion(const std::string& codigo, bool& hallada
   return it->second.second;
 }
 
+namespace {
+
+// The codes named by a test list text: each "+" item's code and, after its
+// "@", its container's.
+void CodigosPruebas(std::string_view pruebas, std::vector<std::string>& codigos) {
+  size_t i = 0;
+  for (int n = 0; i <= pruebas.size() && n < 1000; ++n) {
+    size_t f = pruebas.find('\\', i);
+    if (f == std::string_view::npos) f = pruebas.size();
+    std::string_view item = pruebas.substr(i, f - i);
+    if (item.empty()) break;
+    if (item[0] == '+') {
+      std::string_view sin = item.substr(1);
+      size_t arroba = sin.find('@');
+      codigos.emplace_back(sin.substr(0, arroba));
+      if (arroba != std::string_view::npos) codigos.emplace_back(sin.substr(arroba + 1));
+    }
+    i = f + 1;
+  }
+}
+
+constexpr size_t kCodigosPorConsulta = 100;
+
+}  // namespace
+
+void TDescripciones::Precarga(const std::vector<std::string_view>& listas) {
+  std::vector<std::string> codigos;
+  for (std::string_view l : listas) CodigosPruebas(l, codigos);
+  std::sort(codigos.begin(), codigos.end());
+  codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
+  std::erase_if(codigos, [&](const std::string& c) { return cache_.count(c) > 0; });
+  for (size_t i = 0; i < codigos.size(); i += kCodigosPorConsulta) {
+    size_t fin = std::min(codigos.size(), i + kCodigosPorConsulta);
+    db::Params params(codigos.begin() + static_cast<long>(i), codigos.begin() + static_cast<long>(fin));
+    std::string sql = "SELECT CODIGO, DESCRIPCION FROM PRUEBAS WHERE BAJA=" + a_.T3000 + " AND CODIGO IN (?";
+    for (size_t k = i + 1; k < fin; ++k) sql += ",?";
+    db::Query q(m_.Conexion(), sql + ")", params);
+    while (q.Next()) cache_.emplace(q.Get(0), std::make_pair(true, q.Get(1)));
+    // The codes the catalogue does not know are remembered as unknown.
+    for (size_t k = i; k < fin; ++k) cache_.emplace(codigos[k], std::make_pair(false, std::string()));
+  }
+}
+
 std::string TDescripciones::DescribePrueba(std::string_view item) {
   std::string_view sin = item;
   if (!sin.empty() && sin[0] == '+') sin.remove_prefix(1);
@@ -731,8 +774,10 @@ class TConsultaPaciente {
     Escribe(sql_);
   }
 
-  std::vector<std::vector<std::string>> Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
+  const std::vector<std::vector<std::string>>& Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
                                             size_t camposPaciente) {
+    // A patient listed once per recent analysis (mode M) is read once.
+    if (auto it = leidos_.find(filaPaciente[0]); it != leidos_.end()) return it->second;
     db::Params p = params_;
     p.push_back(filaPaciente[0]);
     p.insert(p.end(), extra_.begin(), extra_.end());
@@ -746,7 +791,7 @@ class TConsultaPaciente {
       LeeCamposAnalisis(q, 1, a_, demos_, fila, true);
       r.push_back(std::move(fila));
     }
-    return r;
+    return leidos_.emplace(filaPaciente[0], std::move(r)).first->second;
   }
 
  private:
@@ -756,6 +801,7 @@ class TConsultaPaciente {
   std::string sql_;
   db::Params params_, extra_;
   std::optional<db::Query> q_;
+  std::map<std::string, std::vector<std::vector<std::string>>> leidos_;
 };
 
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
@@ -813,6 +859,11 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   }
 
   bool porAnalisis = m.SidActual > 0 || m.FechaActual > 0 || !m.CondicionDemos.empty() || m.ListaExterna;
+  if (porAnalisis && !a.SinPruebas()) {
+    std::vector<std::string_view> listas;
+    for (size_t i = primera; i < ultima; ++i) listas.emplace_back(filas[i][pos.pruebas]);
+    desc.Precarga(listas);
+  }
   size_t lineas = 0;
   bool porPaciente = false;
   std::unique_ptr<TConsultaPaciente> consulta;
@@ -829,7 +880,7 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
     }
     porPaciente = true;
     if (!consulta) consulta = std::make_unique<TConsultaPaciente>(m, a, demos);
-    auto analisis = consulta->Lee(m, fila, camposPaciente);
+    const auto& analisis = consulta->Lee(m, fila, camposPaciente);
     for (size_t k = 0; k < analisis.size(); ++k) {
       const auto& f = analisis[k];
       if (k > 0) {

@@ -103,6 +103,9 @@ class TDescripciones {
   // DESCRIPCION of the test, " en " and that of its container; the item and
   // " no encontrado" when unknown.
   std::string DescribePrueba(std::string_view item);
+  // Looks up, a hundred codes a query, the tests of the test lists a page is
+  // about to show, so that drawing them asks the database nothing more.
+  void Precarga(const std::vector<std::string_view>& listas);
 
  private:
   std::string Descripcion(const std::string& codigo, bool& hallada);
