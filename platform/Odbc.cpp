@@ -305,8 +305,8 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
 Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
-    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)), sql_(std::move(o.sql_)), names_(std::move(o.names_)),
-      types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)), sql_(std::move(o.sql_)),
+      names_(std::move(o.names_)), types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {

@@ -212,7 +212,6 @@ std::string AnadeFragmento(std::string_view fragmento) {
   return " AND (" + f + ")";
 }
 
-
 // ---- Settings and small helpers ------------------------------------------
 
 // The kernel's settings that shape the list queries, taken from the kernel
@@ -345,23 +344,29 @@ std::string TDescripciones::Descripcion(const std::string& codigo, bool& hallada
 
 namespace {
 
-// The codes named by a test list text: each "+" item's code and, after its
-// "@", its container's.
-void CodigosPruebas(std::string_view pruebas, std::vector<std::string>& codigos) {
+// Calls `f` with each test ("+" item, without its "+") of a test list text,
+// up to its first empty item.
+template <class F>
+void RecorrePruebas(std::string_view pruebas, F f) {
   size_t i = 0;
   for (int n = 0; i <= pruebas.size() && n < 1000; ++n) {
-    size_t f = pruebas.find('\\', i);
-    if (f == std::string_view::npos) f = pruebas.size();
-    std::string_view item = pruebas.substr(i, f - i);
+    size_t fin = pruebas.find('\\', i);
+    if (fin == std::string_view::npos) fin = pruebas.size();
+    std::string_view item = pruebas.substr(i, fin - i);
     if (item.empty()) break;
-    if (item[0] == '+') {
-      std::string_view sin = item.substr(1);
-      size_t arroba = sin.find('@');
-      codigos.emplace_back(sin.substr(0, arroba));
-      if (arroba != std::string_view::npos) codigos.emplace_back(sin.substr(arroba + 1));
-    }
-    i = f + 1;
+    if (item[0] == '+') f(item.substr(1));
+    i = fin + 1;
   }
+}
+
+// The codes named by a test list text: each test's code and, after its "@",
+// its container's.
+void CodigosPruebas(std::string_view pruebas, std::vector<std::string>& codigos) {
+  RecorrePruebas(pruebas, [&](std::string_view prueba) {
+    size_t arroba = prueba.find('@');
+    codigos.emplace_back(prueba.substr(0, arroba));
+    if (arroba != std::string_view::npos) codigos.emplace_back(prueba.substr(arroba + 1));
+  });
 }
 
 constexpr size_t kCodigosPorConsulta = 100;
@@ -407,23 +412,14 @@ std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& 
                         std::string_view pruebas) {
   if (a.SinPruebas()) return "&nbsp;";
   std::string r;
-  size_t i = 0;
-  for (int n = 0; i <= pruebas.size() && n < 1000; ++n) {
-    size_t f = pruebas.find('\\', i);
-    if (f == std::string_view::npos) f = pruebas.size();
-    std::string_view item = pruebas.substr(i, f - i);
-    if (item.empty()) break;
-    if (item[0] == '+') {
-      std::string_view sin = item.substr(1);
-      std::string codigo(sin.substr(0, sin.find('@')));
-      r += " , ";
-      r += Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
-                   "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
-                   {TextoJs(codigo), TextoJs(m.Usuario.SesionId), EscapaTexto(d.DescribePrueba(item)),
-                    EscapaTexto(sin)});
-    }
-    i = f + 1;
-  }
+  RecorrePruebas(pruebas, [&](std::string_view prueba) {
+    std::string codigo(prueba.substr(0, prueba.find('@')));
+    r += " , ";
+    r += Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
+                 "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
+                 {TextoJs(codigo), TextoJs(m.Usuario.SesionId), EscapaTexto(d.DescribePrueba("+" + std::string(prueba))),
+                  EscapaTexto(prueba)});
+  });
   if (r.size() >= 3) r.erase(0, 3);
   return r;
 }
