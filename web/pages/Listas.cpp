@@ -40,8 +40,6 @@ constexpr int kMaxFormatosPid = 20;
 
 const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\">";
 
-long long Num(std::string_view s) { return ParseInt(s).value_or(0); }
-
 std::string UrlCodifica(std::string_view v) {
   std::string r;
   for (char c : v) {
@@ -203,6 +201,17 @@ std::string TextoJs(std::string_view v) {
     }
   }
   return EscapaTexto(r);
+}
+
+std::string CondicionUsuario(const TVIDUZADUDA& m, const TAjustesLista& a, bool conValida, db::Params& params) {
+  std::string c;
+  if (!m.Usuario.Condicion.empty()) c += " AND (" + m.Usuario.Condicion + ")";
+  if (conValida && !m.Usuario.Valida) c += " AND B." + a.Global + "<>'A'";
+  if (!m.PidPaciente.empty()) {
+    c += " AND B.PID=?";
+    params.push_back(m.PidPaciente);
+  }
+  return c;
 }
 
 std::string AnadeFragmento(std::string_view fragmento) {
@@ -560,9 +569,7 @@ void PreparaListaExterna(TVIDUZADUDA& m) {
 void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params pCond;
-  std::string cond;
-  if (!m.Usuario.Condicion.empty()) cond += " AND (" + m.Usuario.Condicion + ")";
-  if (!m.Usuario.Valida) cond += " AND B." + a.Global + "<>'A'";
+  std::string cond = CondicionUsuario(m, a, true, pCond);
   std::string filtro = m.ListCampos.Valor("FILTRO");
   if (!filtro.empty() && filtro != "*") {
     if (!FiltroPermitido(m.Usuario, filtro)) {
@@ -570,10 +577,6 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
       throw Error("El filtro pedido no es uno de los filtros del usuario");
     }
     cond += " AND (" + filtro + ")";
-  }
-  if (!m.PidPaciente.empty()) {
-    cond += " AND B.PID=?";
-    pCond.push_back(m.PidPaciente);
   }
   Escribe("cond: " + cond);
 
@@ -719,8 +722,8 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
 }
 
 char LetraFila(TVIDUZADUDA& m, const std::vector<std::string>& fila, const TPosicionesFila& p) {
-  if (fila[p.total].empty()) return EstadoAnalisis(m, Num(fila[p.sid]), Num(fila[p.fecha]));
-  return LetraEstado(Num(fila[p.total]), Num(fila[p.pendientes]), Num(fila[p.informados]));
+  if (fila[p.total].empty()) return EstadoAnalisis(m, IntDef(fila[p.sid], 0), IntDef(fila[p.fecha], 0));
+  return LetraEstado(IntDef(fila[p.total], 0), IntDef(fila[p.pendientes], 0), IntDef(fila[p.informados], 0));
 }
 
 }  // namespace
@@ -729,7 +732,7 @@ TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripcio
                              const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
   TCeldasAnalisis c;
   char letra = LetraFila(m, fila, p);
-  long long sid = Num(fila[p.sid]), fecha = Num(fila[p.fecha]);
+  long long sid = IntDef(fila[p.sid], 0), fecha = IntDef(fila[p.fecha], 0);
   c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
   c.html += "<TD align=\"right\">" + IntToStr(sid) + "</TD><TD align=\"right\">" + FechaTexto(fecha) + "</TD>";
   c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
@@ -759,13 +762,10 @@ class TConsultaPaciente {
     // extra fields through the patient row only when the user shows them.
     sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols +
            " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a.T3000 + " AND B.PID=? AND B.BAJA=" + a.T3000;
-    if (!m.Usuario.Condicion.empty()) sql_ += " AND (" + m.Usuario.Condicion + ")";
-    else sql_ += " " + a.Condicion;
-    if (!m.Usuario.Valida) sql_ += " AND B." + a.Global + "<>'A'";
-    if (!m.PidPaciente.empty()) {
-      sql_ += " AND B.PID=?";
-      extra_.push_back(m.PidPaciente);
-    }
+    // Without a condition of the user's own, the kernel's extra condition
+    // (a text that brings its own AND) applies.
+    if (m.Usuario.Condicion.empty()) sql_ += " " + a.Condicion;
+    sql_ += CondicionUsuario(m, a, true, extra_);
     sql_ += " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
     Escribe(sql_);
   }
@@ -884,7 +884,7 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
         inicioCsv = "\"\",\"\"";
       }
       char letra = LetraFila(m, f, pos);
-      long long sid = Num(f[pos.sid]), fecha = Num(f[pos.fecha]);
+      long long sid = IntDef(f[pos.sid], 0), fecha = IntDef(f[pos.fecha], 0);
       TCeldasAnalisis c;
       c.html = "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +
                IconoBloqueo(a, pos.bloqueo ? f[pos.bloqueo] : std::string()) + AvisoComentario(m, a, f, pos) + "</TD>";
@@ -924,7 +924,7 @@ std::string PintaListaPacientes(TVIDUZADUDA& m) {
     html += "<TR class=" + ClaseFila(n++) + " valign=\"top\">";
     html += Rellena(formato, {nombre, TextoJs(f[0]), IconoWeb(a, web ? f[web] : std::string()), pid, nombre,
                               EscapaTexto(m.AplicaSustituciones(TextoSexo(sexo.empty() ? 'X' : sexo[0]))),
-                              FechaTexto(Num(f.back()))});
+                              FechaTexto(IntDef(f.back(), 0))});
   }
   return html;
 }
@@ -950,14 +950,8 @@ std::string ListaInformes(TVIDUZADUDA& m) {
   TAjustesLista a = LeeAjustesLista(m);
   // The user's condition, the validation rule and a patient session's own
   // limit, as in the analysis lists.
-  std::string desde = " FROM ADATOS B WHERE B.PID=? AND B.BAJA=" + a.T3000;
   db::Params params{pid};
-  if (!m.Usuario.Condicion.empty()) desde += " AND (" + m.Usuario.Condicion + ")";
-  if (!m.Usuario.Valida) desde += " AND B." + a.Global + "<>'A'";
-  if (!m.PidPaciente.empty()) {
-    desde += " AND B.PID=?";
-    params.push_back(m.PidPaciente);
-  }
+  std::string desde = " FROM ADATOS B WHERE B.PID=? AND B.BAJA=" + a.T3000 + CondicionUsuario(m, a, true, params);
   if (!m.Conexion().Scalar("SELECT " + ClausulaTop(a, 1) + " B.SID" + desde + ClausulaLimite(a, 1), params)) return "";
 
   std::string sql = "SELECT " + ClausulaTop(a, kMaxAnalisisTope) + " B.SID, B.FECHA, B.PRUEBAS" + SqlCuentasEstado(a, "B") +
@@ -970,8 +964,8 @@ std::string ListaInformes(TVIDUZADUDA& m) {
   TDescripciones desc(m, a);
   db::Query q(m.Conexion(), sql, params, kMaxAnalisisTope);
   for (size_t n = 0; q.Next() && n < static_cast<size_t>(kMaxAnalisisTope); ++n) {
-    long long sid = Num(q.Get(0)), fecha = Num(q.Get(1));
-    char letra = LetraEstado(Num(q.Get(3)), Num(q.Get(4)), Num(q.Get(5)));
+    long long sid = IntDef(q.Get(0), 0), fecha = IntDef(q.Get(1), 0);
+    char letra = LetraEstado(IntDef(q.Get(3), 0), IntDef(q.Get(4), 0), IntDef(q.Get(5), 0));
     html += Rellena(fila, {ClaseFila(n), IconoEstado(letra), IntToStr(sid), FechaTexto(fecha),
                            PruebasHtml(m, a, desc, q.Get(2)), BotonInforme(m, sid, fecha, "")});
   }

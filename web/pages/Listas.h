@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Odbc.h"
+
 namespace vv {
 
 class TVIDUZADUDA;
@@ -45,6 +47,12 @@ std::string Rellena(std::string_view formato, std::initializer_list<std::string_
 // or from a date input ("2024-03-15"). Any other text raises "Valor no
 // válido en CAMPO", so that no text reaches the SQL.
 long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha);
+
+// The limits every list puts on the rows of the table aliased B: the user's
+// access condition, the validation rule (global state not "A") when
+// `conValida` and the user does not see unvalidated analyses, and a patient
+// session's own record number (bound: its value goes into `params`).
+std::string CondicionUsuario(const TVIDUZADUDA& m, const TAjustesLista& a, bool conValida, db::Params& params);
 
 // A configured SQL fragment joined to a condition: a fragment that brings its
 // own AND goes as it stands, any other is parenthesised; empty gives "".

@@ -42,23 +42,14 @@ const char* const kFilaBusqueda =
 const char* const kTotalBusqueda =
     "<tr class=\"%s\" align=\"right\"><td colspan=\"4\">Total Solicitudes</td><td>%d</td></tr>";
 
-long long Num(const std::string& s) { return ParseInt(s).value_or(0); }
-
 // The request number shown: the locator without its leading letter.
 std::string NumeroSolicitud(const std::string& localizador) {
-  return IntToStr(localizador.empty() ? 0 : Num(localizador.substr(1)));
+  return IntToStr(localizador.empty() ? 0 : IntDef(localizador.substr(1), 0));
 }
 
-// The mailbox rows the user may see: live rows under the user's condition
-// and, in a patient's session, only the patient's own.
-std::string CondicionBuzon(const TVIDUZADUDA& m, const TAjustesLista& a, db::Params& params) {
-  std::string c = " B.BAJA=" + a.T3000;
-  if (!m.Usuario.Condicion.empty()) c += " AND (" + m.Usuario.Condicion + ")";
-  if (!m.PidPaciente.empty()) {
-    c += " AND B.PID=?";
-    params.push_back(m.PidPaciente);
-  }
-  return c;
+// The mailbox rows the user may see: live rows under the user's limits.
+std::string CondicionBuzon(const TVIDUZADUDA& m, const TAjustesLista& a, bool conValida, db::Params& params) {
+  return " B.BAJA=" + a.T3000 + CondicionUsuario(m, a, conValida, params);
 }
 
 }  // namespace
@@ -77,15 +68,15 @@ std::string ListaBuzon(TVIDUZADUDA& m) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params params{pid};
   std::string sql = "SELECT " + ClausulaTop(a, kMaxFilas) + " B.LOCALIZADOR, B.FECHA, B.PRUEBAS FROM BUZON B WHERE B.PID=? AND" +
-                    CondicionBuzon(m, a, params) + " ORDER BY B.FECHA DESC, B.LOCALIZADOR" + ClausulaLimite(a, kMaxFilas);
+                    CondicionBuzon(m, a, false, params) + " ORDER BY B.FECHA DESC, B.LOCALIZADOR" + ClausulaLimite(a, kMaxFilas);
   Escribe(sql);
   std::string html = Rellena(m.AplicaSustituciones(kCabeceraBuzon), {"cablistado"});
   std::string formato = m.AplicaSustituciones(kFilaBuzon);
   TDescripciones desc(m, a);
   db::Query q(m.Conexion(), sql, params, kMaxFilas);
   for (size_t i = 0; q.Next() && i < static_cast<size_t>(kMaxFilas); ++i) {
-    std::string n = NumeroSolicitud(q.Get(0)), fecha = IntToStr(Num(q.Get(1)));
-    std::string texto = FechaTexto(Num(fecha));
+    long long f = IntDef(q.Get(1), 0);
+    std::string n = NumeroSolicitud(q.Get(0)), fecha = IntToStr(f), texto = FechaTexto(f);
     html += Rellena(formato, {ClaseFila(i), n, texto, PruebasHtml(m, a, desc, q.Get(2)), n, texto, n, fecha});
   }
   return html;
@@ -95,15 +86,15 @@ std::string ListaPeticiones(TVIDUZADUDA& m) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params params;
   std::string sql = "SELECT " + ClausulaTop(a, kMaxFilas) + " B.FECHA, COUNT(*) FROM BUZON B WHERE" +
-                    CondicionBuzon(m, a, params) + " GROUP BY B.FECHA ORDER BY B.FECHA DESC" + ClausulaLimite(a, kMaxFilas);
+                    CondicionBuzon(m, a, false, params) + " GROUP BY B.FECHA ORDER BY B.FECHA DESC" + ClausulaLimite(a, kMaxFilas);
   Escribe(sql);
   std::string boton = m.AplicaSustituciones(kBotonDia), formato = m.AplicaSustituciones(kFilaDia);
   std::string html;
   long long total = 0;
   db::Query q(m.Conexion(), sql, params, kMaxFilas);
   for (size_t i = 0; q.Next() && i < static_cast<size_t>(kMaxFilas); ++i) {
-    std::string fecha = IntToStr(Num(q.Get(0))), texto = FechaTexto(Num(fecha));
-    long long cuantas = Num(q.Get(1));
+    long long f = IntDef(q.Get(0), 0), cuantas = IntDef(q.Get(1), 0);
+    std::string fecha = IntToStr(f), texto = FechaTexto(f);
     total += cuantas;
     html += Rellena(formato, {ClaseFila(i), Rellena(boton, {texto, fecha}), texto, IntToStr(cuantas), texto, fecha});
   }
@@ -133,8 +124,7 @@ std::string ListaPeticionesLT(TVIDUZADUDA& m) {
   }
   std::string sql = "SELECT " + ClausulaTop(a, kMaxBusqueda) +
                     " B.PID, B.APE1, B.APE2, B.NOMBRE, B.LOCALIZADOR, B.FECHA FROM BUZON B WHERE " + sel + " AND" +
-                    CondicionBuzon(m, a, params);
-  if (!m.Usuario.Valida) sql += " AND B." + a.Global + "<>'A'";
+                    CondicionBuzon(m, a, true, params);
   sql += AnadeFragmento(m.Filtro) + " ORDER BY B.FECHA DESC, B.LOCALIZADOR" + ClausulaLimite(a, kMaxBusqueda);
   Escribe(sql);
   std::string html = Rellena(m.AplicaSustituciones(kCabeceraBusqueda), {"cablistado"});
@@ -142,8 +132,8 @@ std::string ListaPeticionesLT(TVIDUZADUDA& m) {
   size_t n = 0;
   db::Query q(m.Conexion(), sql, params, kMaxBusqueda);
   for (; q.Next() && n < static_cast<size_t>(kMaxBusqueda); ++n) {
-    std::string num = NumeroSolicitud(q.Get(4)), fecha = IntToStr(Num(q.Get(5)));
-    std::string texto = FechaTexto(Num(fecha));
+    long long f = IntDef(q.Get(5), 0);
+    std::string num = NumeroSolicitud(q.Get(4)), fecha = IntToStr(f), texto = FechaTexto(f);
     html += Rellena(formato, {ClaseFila(n), EscapaTexto(q.Get(0)), EscapaTexto(q.Get(1)), EscapaTexto(q.Get(2)),
                               EscapaTexto(q.Get(3)), num, texto, num, texto, num, fecha});
   }
