@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/Loopback.h"
 #include "Site.h"
 #include "platform/Files.h"
 #include "platform/Cp1252.h"
@@ -50,15 +51,7 @@ class HostPacientes {
  public:
   enum Modo { kResponde, kCalla };
   HostPacientes(Modo modo, std::string respuesta) : modo_(modo), respuesta_(std::move(respuesta)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 4);
+    fd_ = vv::test::EscuchaLoopback(4, port_);
     hilo_ = std::thread([this] { Atiende(); });
   }
   ~HostPacientes() {

@@ -1,3 +1,4 @@
+#include "tests/Loopback.h"
 #include "Site.h"
 
 #include <fcntl.h>
@@ -121,15 +122,10 @@ Answer Site::Post(const std::string& body, const std::string& query,
 }
 
 int PuertoLibre() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  int puerto = 0;
+  int fd = EscuchaLoopback(1, puerto);
+  if (fd >= 0) close(fd);
+  return puerto;
 }
 
 bool Escucha(int puerto) {

@@ -1,3 +1,4 @@
+#include "tests/Loopback.h"
 #include "platform/Ldap.h"
 
 #include <arpa/inet.h>
@@ -35,15 +36,8 @@ std::string Dn(const std::string& uid) { return "uid=" + ldap::EscapeDnValue(uid
 class ServidorMudo {
  public:
   ServidorMudo() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      ADD_FAILURE() << "no se pudo escuchar";
-    puerto_ = ntohs(a.sin_port);
+    fd_ = vv::test::EscuchaLoopback(8, puerto_);
+    if (fd_ < 0) ADD_FAILURE() << "no se pudo escuchar";
   }
   ~ServidorMudo() { close(fd_); }
   std::string Uri() const { return "ldap://127.0.0.1:" + std::to_string(puerto_); }

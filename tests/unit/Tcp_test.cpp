@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/Loopback.h"
 #include "platform/Error.h"
 #include "platform/Tcp.h"
 
@@ -19,15 +20,7 @@ namespace {
 class Peer {
  public:
   Peer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 1);
+    fd_ = vv::test::EscuchaLoopback(1, port_);
   }
   ~Peer() {
     if (hilo_.joinable()) hilo_.join();
