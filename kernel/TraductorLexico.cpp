@@ -66,25 +66,32 @@ size_t FinComentario(std::string_view s, size_t p, size_t fin) {
   return p;
 }
 
+namespace {
+
+// The position after the quoted text or comment that begins at `p`; `p`
+// itself when none begins there; npos for a quote left open.
+size_t SaltaLiteral(std::string_view s, size_t p, size_t fin) {
+  if (s[p] == '"' || s[p] == '\'') {
+    size_t q = FinComillas(s, p, fin);
+    return q == npos ? npos : q + 1;
+  }
+  return s[p] == '/' ? FinComentario(s, p, fin) : p;
+}
+
+}  // namespace
+
 size_t Cierre(std::string_view s, size_t abre, size_t fin) {
   const char a = s[abre];
   const char c = a == '(' ? ')' : a == '{' ? '}' : ']';
   size_t nivel = 0;
   for (size_t p = abre; p < fin;) {
-    char x = s[p];
-    if (x == '"' || x == '\'') {
-      size_t q = FinComillas(s, p, fin);
-      if (q == npos) return npos;
-      p = q + 1;
+    size_t q = SaltaLiteral(s, p, fin);
+    if (q == npos) return npos;
+    if (q != p) {
+      p = q;
       continue;
     }
-    if (x == '/') {
-      size_t q = FinComentario(s, p, fin);
-      if (q != p) {
-        p = q;
-        continue;
-      }
-    }
+    char x = s[p];
     if (x == a) {
       ++nivel;
     } else if (x == c && --nivel == 0) {
@@ -97,22 +104,10 @@ size_t Cierre(std::string_view s, size_t abre, size_t fin) {
 
 size_t FinSentencia(std::string_view s, size_t p, size_t fin) {
   while (p < fin) {
-    char x = s[p];
-    if (x == ';') return p;
-    if (x == '"' || x == '\'') {
-      size_t q = FinComillas(s, p, fin);
-      if (q == npos) return fin;
-      p = q + 1;
-      continue;
-    }
-    if (x == '/') {
-      size_t q = FinComentario(s, p, fin);
-      if (q != p) {
-        p = q;
-        continue;
-      }
-    }
-    ++p;
+    if (s[p] == ';') return p;
+    size_t q = SaltaLiteral(s, p, fin);
+    if (q == npos) return fin;
+    p = q != p ? q : p + 1;
   }
   return fin;
 }
