@@ -90,21 +90,25 @@ int TipoGuardado(const TListCampos& d) {
 
 std::string Si(bool b) { return b ? "S" : ""; }
 
-// The session file of the current user, keys in their fixed order.
-TListCampos LineasSesion(const TVIDUZADUDA& m, const std::string& ip, const Instante& ahora) {
-  const TUSRWEB& u = m.Usuario;
+// The first keys of every session file: who, from where, when, and the
+// request's own marks.
+TListCampos InicioSesion(const TVIDUZADUDA& m, const std::string& usr, const std::string& desc, const std::string& ip,
+                         const Instante& ahora, int tipo) {
   TListCampos l;
-  l.Pon("USR", u.Codigo);
-  l.Pon("DESCUSR", u.Descripcion);
+  l.Pon("USR", usr);
+  l.Pon("DESCUSR", desc);
   l.Pon("IP", ip);
   l.Pon("FECHA", IntToStr(ahora.fecha));
   l.Pon("HORA", IntToStr(ahora.hora));
-  l.Pon("TUSR", IntToStr(u.Tipo));
+  l.Pon("TUSR", IntToStr(tipo));
   l.Pon("ACCIONID", m.ListCampos.Valor("ACCIONID"));
   l.Pon("INTRANET", m.ListCampos.Valor("INTRANET"));
   if (m.CitaActual != 0) l.Pon("CITA", IntToStr(m.CitaActual));
-  l.Pon("IMPRESO", Si(u.Impreso));
-  l.Pon("VERINFORMES", u.VerInformes ? "S" : "I");
+  return l;
+}
+
+// The profile keys a session keeps: condition, group, list columns, forms.
+void PerfilSesion(const TUSRWEB& u, TListCampos& l) {
   l.Pon("CONDICION", u.Condicion);
   l.Pon("COMPLETOS", u.Completos);
   l.Pon("GRUPO", u.Grupo);
@@ -113,6 +117,15 @@ TListCampos LineasSesion(const TVIDUZADUDA& m, const std::string& ip, const Inst
   l.Pon("MODELO2", u.Modelo2);
   l.Pon("MODELO3", u.Modelo3);
   l.Pon("PROPIAS", Si(u.Propias));
+}
+
+// The session file of the current user, keys in their fixed order.
+TListCampos LineasSesion(const TVIDUZADUDA& m, const std::string& ip, const Instante& ahora) {
+  const TUSRWEB& u = m.Usuario;
+  TListCampos l = InicioSesion(m, u.Codigo, u.Descripcion, ip, ahora, u.Tipo);
+  l.Pon("IMPRESO", Si(u.Impreso));
+  l.Pon("VERINFORMES", u.VerInformes ? "S" : "I");
+  PerfilSesion(u, l);
   for (size_t i = 0; i < u.Demo.size(); ++i) l.Pon("DEMO" + std::to_string(i), u.Demo[i]);
   l.Pon("VALIDA", Si(u.Valida));
   l.Pon("CONLOGO", Si(u.ConLogo));
@@ -308,28 +321,10 @@ void GrabaSesionPaciente(TVIDUZADUDA& m) {
   TUSRWEB& u = m.Usuario;
   Instante ahora = AhoraPreciso();
   u.SesionId = NuevoSesionId(m.PidActual);
-  TListCampos l;
-  l.Pon("USR", m.PidActual);
-  l.Pon("DESCUSR", m.PidActual);
-  l.Pon("IP", m.IPCliente);
-  l.Pon("FECHA", IntToStr(ahora.fecha));
-  l.Pon("HORA", IntToStr(ahora.hora));
-  l.Pon("TUSR", IntToStr(TUSRWEB::kNinguno));
-  l.Pon("ACCIONID", m.ListCampos.Valor("ACCIONID"));
-  l.Pon("INTRANET", m.ListCampos.Valor("INTRANET"));
-  if (m.CitaActual != 0) l.Pon("CITA", IntToStr(m.CitaActual));
+  TListCampos l = InicioSesion(m, m.PidActual, m.PidActual, m.IPCliente, ahora, TUSRWEB::kNinguno);
   l.Pon("IMPRESO", "S");
   l.Pon("VERINFORMES", u.VerInformes ? "S" : "I");
-  if (m.ListCampos.Valor("INTRANET") == "1") {
-    l.Pon("CONDICION", u.Condicion);
-    l.Pon("COMPLETOS", u.Completos);
-    l.Pon("GRUPO", u.Grupo);
-    l.Pon("DEMOSL", u.DemosL);
-    l.Pon("MODELO1", u.Modelo1);
-    l.Pon("MODELO2", u.Modelo2);
-    l.Pon("MODELO3", u.Modelo3);
-    l.Pon("PROPIAS", Si(u.Propias));
-  }
+  if (m.ListCampos.Valor("INTRANET") == "1") PerfilSesion(u, l);
   l.Pon("VALIDA", "S");
   l.Pon("CONLOGO", "S");
   l.Pon("DIRECTO", u.Directo);
