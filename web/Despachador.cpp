@@ -254,8 +254,12 @@ void LimitaPaciente(TVIDUZADUDA& m) {
   const TUSRWEB& u = m.Usuario;
   if (EqualsNoCase(u.SesionId, "XSID") || u.Codigo.empty()) return;
   bool paciente = u.Tipo == TUSRWEB::kNinguno;
-  if (u.Tipo == TUSRWEB::kWeb)
-    paciente = !m.Conexion().Scalar("SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", {u.Codigo}).has_value();
+  if (u.Tipo == TUSRWEB::kWeb) {
+    // The profile has usually read the row already.
+    bool fila = u.FilaWebusr ? *u.FilaWebusr
+                             : m.Conexion().Scalar("SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", {u.Codigo}).has_value();
+    paciente = !fila;
+  }
   if (paciente) m.PidPaciente = u.Codigo;
 }
 

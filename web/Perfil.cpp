@@ -77,7 +77,8 @@ void PerfilUsuario(TVIDUZADUDA& m, const AjustesNucleo& k) {
   db::Connection& cn = m.Conexion();
   {
     db::Query q(cn, "SELECT DESCRIPCION, ORDEN, GRUPO, LOGIN FROM WEBUSR WHERE CODIGO=?", {u.Codigo});
-    if (q.Next()) {
+    u.FilaWebusr = q.Next();
+    if (*u.FilaWebusr) {
       u.Descripcion = q.Get(0);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.9lld", IntDef(q.Get(1), 0));

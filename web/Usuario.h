@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace vv {
@@ -46,6 +47,9 @@ class TUSRWEB {
   bool Valida = false;
   bool ConLogo = false;
   std::array<std::string, 10> Demo;
+  // Whether the code has a WEBUSR row, once the profile has looked (a code
+  // without one is a patient's); unknown before.
+  std::optional<bool> FilaWebusr;
 };
 
 }  // namespace vv
