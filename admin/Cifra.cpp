@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "admin/Admin.h"
-#include "web/Cifrado.h"
+#include "kernel/Cifrado.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "admin/Admin.h"
 #include "platform/Cp1252.h"
-#include "web/Cifrado.h"
+#include "kernel/Cifrado.h"
 #include "web/ClaveUsuario.h"
 
 namespace {

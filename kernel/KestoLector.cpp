@@ -7,7 +7,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 namespace vv::kesto {
 

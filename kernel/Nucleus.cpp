@@ -10,8 +10,8 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
-#include "web/Cifrado.h"
-#include "web/Log.h"
+#include "kernel/Cifrado.h"
+#include "platform/Log.h"
 
 namespace vv {
 

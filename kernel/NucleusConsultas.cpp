@@ -11,7 +11,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 namespace vv {
 

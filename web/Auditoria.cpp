@@ -7,7 +7,7 @@
 #include "platform/Error.h"
 #include "kernel/Nucleus.h"
 #include "kernel/NucleusIni.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {

@@ -9,7 +9,7 @@
 #include "platform/Odbc.h"
 #include "kernel/Nucleus.h"
 #include "kernel/NucleusIni.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {

@@ -10,7 +10,7 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "web/Despachador.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {

@@ -13,7 +13,7 @@
 #include "platform/Ini.h"
 #include "kernel/Nucleus.h"
 #include "kernel/NucleusIni.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Administracion.h"
 #include "web/pages/Catalogo.h"

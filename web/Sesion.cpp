@@ -18,7 +18,7 @@
 #include "platform/Ini.h"
 #include "web/Auditoria.h"
 #include "web/ListCampos.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Login.h"
 #include "web/Perfil.h"
 #include "web/Viduzaduda.h"

@@ -9,7 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 namespace vv {
 

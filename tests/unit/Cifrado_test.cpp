@@ -1,4 +1,4 @@
-#include "web/Cifrado.h"
+#include "kernel/Cifrado.h"
 
 #include <gtest/gtest.h>
 

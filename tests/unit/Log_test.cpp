@@ -1,6 +1,6 @@
 // The diagnostic log: names, line format, day rollover and the fallback
 // name when another process holds the day's file.
-#include "web/Log.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>

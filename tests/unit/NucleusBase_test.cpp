@@ -16,7 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Odbc.h"
 #include "platform/Error.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 using namespace vv;
 using vv::prueba::SitioNucleo;

@@ -19,7 +19,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Odbc.h"
-#include "web/Cifrado.h"
+#include "kernel/Cifrado.h"
 
 namespace vv::prueba {
 

@@ -16,7 +16,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Odbc.h"
-#include "web/Cifrado.h"
+#include "kernel/Cifrado.h"
 #include "web/ClaveUsuario.h"
 #include "web/Viduzaduda.h"
 

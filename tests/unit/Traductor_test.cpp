@@ -8,7 +8,7 @@
 
 #include "kernel/TraductorValor.h"
 #include "platform/Files.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 using namespace vv;
 

@@ -6,7 +6,7 @@
 #include "kernel/Formato.h"
 #include "platform/Cp1252.h"
 #include "platform/Odbc.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Envios.h"
 #include "web/pages/Listas.h"

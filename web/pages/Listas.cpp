@@ -19,7 +19,7 @@
 #include "platform/Ini.h"
 #include "platform/Odbc.h"
 #include "web/Derechos.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Estado.h"
 #include "web/pages/Peticiones.h"

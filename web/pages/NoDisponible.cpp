@@ -1,7 +1,7 @@
 #include "web/pages/NoDisponible.h"
 
 #include "platform/Error.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 
 namespace vv {
 

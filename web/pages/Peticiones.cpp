@@ -4,7 +4,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Odbc.h"
-#include "web/Log.h"
+#include "platform/Log.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Listas.h"
 

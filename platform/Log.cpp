@@ -1,4 +1,4 @@
-#include "web/Log.h"
+#include "platform/Log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
