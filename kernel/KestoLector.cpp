@@ -404,12 +404,14 @@ class Lector {
     } else {
       blanco_ = c == ' ';
     }
+    if (c == ' ' && !e_.pre && !HayParrafo()) return;  // a leading blank starts no paragraph
+    // A new paragraph counts as following a blank: its first letter is
+    // capitalised, so the case is chosen once the paragraph is open.
+    Bloque& b = ParrafoActual();
     if (e_.caso == 1) c = ToUpper1252(c);
     else if (e_.caso == 2) c = ToLower1252(c);
     else if (e_.caso == 3) c = previoBlanco_ ? ToUpper1252(c) : ToLower1252(c);
     previoBlanco_ = c == ' ';
-    if (c == ' ' && !e_.pre && !HayParrafo()) return;  // a leading blank starts no paragraph
-    Bloque& b = ParrafoActual();
     int est = IndiceEstilo();
     if (b.trozos.empty() || b.trozos.back().tipo != Trozo::Texto || b.trozos.back().estilo != est) {
       Trozo tr;
@@ -666,11 +668,11 @@ class Lector {
                     n == "SUB" || n == "SUP" || n == "CODE" || n == "KBD" || n == "SAMP" || n == "TT" ||
                     n == "FONT");
     if (bloque) FinBloque();
-    if (n == "CAPTION" && !tablas_.empty()) {
-      tablas_.back().enTitulo = true;
-      e_.alin = Alineacion::Centro;
-    }
+    if (n == "CAPTION" && !tablas_.empty()) tablas_.back().enTitulo = true;
     if (!Abre(n)) return;
+    // The caption's centring is part of the state it saved, so that the
+    // cells of its table keep their own alignment.
+    if (n == "CAPTION" && !tablas_.empty()) e_.alin = Alineacion::Centro;
     Comunes(e);
     Estilo& s = e_.estilo;
     if (n == "A") {
@@ -976,11 +978,17 @@ class Lector {
     FinBloque();
   }
 
+  // A row or a cell ends a caption left open, and its centring with it.
+  void CierraTitulo() {
+    tablas_.back().enTitulo = false;
+    if (Abierta("CAPTION")) Cierra("CAPTION");
+  }
+
   void AbreFila(const Etiqueta& e) {
     if (tablas_.empty()) return;
+    CierraTitulo();
     if (Abierta("TR")) Cierra("TR");
     tablas_.back().enCelda = false;
-    tablas_.back().enTitulo = false;
     if (!Abre("TR")) return;
     Fila f;
     if (auto l = LeeLongitud(e.atr.Busca("HEIGHT")); l.hay && !l.pct) f.alto = std::max(0, Escalado(l.valor));
@@ -1003,6 +1011,7 @@ class Lector {
 
   void AbreCelda(const Etiqueta& e) {
     if (tablas_.empty()) return;
+    CierraTitulo();
     if (Abierta("TD")) Cierra("TD");
     else if (Abierta("TH")) Cierra("TH");
     Tabla& t = TablaActual();
@@ -1012,7 +1021,6 @@ class Lector {
       e_ = guardado;
     }
     if (!Abre(e.nombre)) return;
-    tablas_.back().enTitulo = false;
     Comunes(e);
     Celda c;
     if (auto l = LeeLongitud(e.atr.Busca("WIDTH")); l.hay) {

@@ -123,6 +123,12 @@ TEST_F(KestoHTMLTest, TextReading) {
       {"{XYZ}", "{XYZ}"},
       {"<U>a</U></B></TABLE></TD>b", "a|b"},
       {"<SPAN UPPERCASE>x</SPAN><FONT UPPERCASE>ma\xF1" "ana</FONT> m", "xMA\xD1" "ANA m"},
+      // CAPITALIZE: upper case at the start of a paragraph and after a blank.
+      {"<P CAPITALIZE>hOLA mUNDO</P>", "Hola Mundo"},
+      {"x<P CAPITALIZE>hola \xE1rea</P>", "x|Hola \xC1rea"},
+      {"<P CAPITALIZE>uno</P><P CAPITALIZE>dos tres</P>", "Uno|Dos Tres"},
+      {"ab <FONT CAPITALIZE>cd ef</FONT>", "ab Cd Ef"},
+      {"ab<FONT CAPITALIZE>CD</FONT>", "abcd"},
   };
   for (const Caso& c : casos) {
     lienzo = LienzoSimple{};
@@ -375,6 +381,28 @@ TEST_F(KestoHTMLTest, RowsAndVerticalAlignment) {
   EXPECT_EQ(t[3].y, 0);   // top
   EXPECT_EQ(t[4].y, 20);  // middle of a 60-high row
   EXPECT_EQ(t[5].y, 40);  // bottom
+}
+
+TEST_F(KestoHTMLTest, CaptionLeavesTheCellsTheirOwnAlignment) {
+  // Two 200-wide columns; "a" and "c" left, "b" right in its cell, the
+  // caption centred over the table. Without </CAPTION> the first row ends it.
+  for (const char* cierre : {"</CAPTION>", ""}) {
+    lienzo = LienzoSimple{};
+    Typeset(std::string("<TABLE CELLPADDING=0 CELLSPACING=0><CAPTION>tt") + cierre +
+            "<TR><TD WIDTH=200>a</TD><TD WIDTH=200 ALIGN=RIGHT>b</TD></TR><TR><TD>c</TD><TD>d</TD></TR>"
+            "</TABLE>e");
+    auto t = lienzo.De(1, "T");
+    ASSERT_EQ(t.size(), 6u) << cierre;
+    EXPECT_EQ(t[0].texto, "tt");
+    EXPECT_EQ(t[0].x, (1000 - 20) / 2) << cierre;
+    const auto& tabla = *k.Documento().cuerpo.at(1).tabla;
+    ASSERT_EQ(tabla.colX.size(), 2u);
+    struct Celda {
+      size_t i;
+      int x;
+    } celdas[] = {{1, tabla.colX[0]}, {2, tabla.colX[1] + tabla.cols[1] - 10 - 1}, {3, tabla.colX[0]}, {4, tabla.colX[1]}, {5, 0}};
+    for (const Celda& c : celdas) EXPECT_EQ(t[c.i].x, c.x) << cierre << " " << t[c.i].texto;
+  }
 }
 
 class ImagenesTest : public KestoHTMLTest {
