@@ -22,6 +22,7 @@ HpdfApi Load() {
   if (!lib) throw Error("PDF: no se puede cargar la biblioteca libharu (libhpdf)");
   HpdfApi api;
   Resolve(lib, api.HPDF_AddPage, "HPDF_AddPage");
+  Resolve(lib, api.HPDF_Array_GetItem, "HPDF_Array_GetItem");
   Resolve(lib, api.HPDF_Destination_SetXYZ, "HPDF_Destination_SetXYZ");
   Resolve(lib, api.HPDF_Font_TextWidth, "HPDF_Font_TextWidth");
   Resolve(lib, api.HPDF_Free, "HPDF_Free");
@@ -50,6 +51,7 @@ HpdfApi Load() {
   Resolve(lib, api.HPDF_Page_Stroke, "HPDF_Page_Stroke");
   Resolve(lib, api.HPDF_Page_TextOut, "HPDF_Page_TextOut");
   Resolve(lib, api.HPDF_ReadFromStream, "HPDF_ReadFromStream");
+  Resolve(lib, api.HPDF_Real_SetValue, "HPDF_Real_SetValue");
   Resolve(lib, api.HPDF_ResetError, "HPDF_ResetError");
   Resolve(lib, api.HPDF_ResetStream, "HPDF_ResetStream");
   Resolve(lib, api.HPDF_SaveToStream, "HPDF_SaveToStream");

@@ -11,6 +11,7 @@ namespace vv {
 // library on first use.
 struct HpdfApi {
   decltype(&::HPDF_AddPage) HPDF_AddPage = nullptr;
+  decltype(&::HPDF_Array_GetItem) HPDF_Array_GetItem = nullptr;
   decltype(&::HPDF_Destination_SetXYZ) HPDF_Destination_SetXYZ = nullptr;
   decltype(&::HPDF_Font_TextWidth) HPDF_Font_TextWidth = nullptr;
   decltype(&::HPDF_Free) HPDF_Free = nullptr;
@@ -39,6 +40,7 @@ struct HpdfApi {
   decltype(&::HPDF_Page_Stroke) HPDF_Page_Stroke = nullptr;
   decltype(&::HPDF_Page_TextOut) HPDF_Page_TextOut = nullptr;
   decltype(&::HPDF_ReadFromStream) HPDF_ReadFromStream = nullptr;
+  decltype(&::HPDF_Real_SetValue) HPDF_Real_SetValue = nullptr;
   decltype(&::HPDF_ResetError) HPDF_ResetError = nullptr;
   decltype(&::HPDF_ResetStream) HPDF_ResetStream = nullptr;
   decltype(&::HPDF_SaveToStream) HPDF_SaveToStream = nullptr;

@@ -48,9 +48,14 @@ struct Familia {
 const Familia kHelvetica{"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", 0.905, 0.212};
 const Familia kTimes{"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", 0.891, 0.216};
 const Familia kCourier{"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", 0.833, 0.300};
+// The report engine writes Greek letters (micro, alpha ...) as Latin letters
+// in the Symbol face: one face for every style, with its own encoding, so
+// that "m" prints the micro sign and not a thousandfold different unit.
+const Familia kSymbol{"Symbol", "Symbol", "Symbol", "Symbol", 1.005, 0.219};
 
 const Familia& FamiliaDe(const std::string& nombre) {
   std::string n = Upper(Trim(nombre));
+  if (n == "SYMBOL") return kSymbol;
   if (n.find("COURIER") != std::string::npos || n.find("CONSOLE") != std::string::npos ||
       n.find("MONO") != std::string::npos || n == "FIXEDSYS" || n == "TERMINAL")
     return kCourier;
@@ -58,6 +63,22 @@ const Familia& FamiliaDe(const std::string& nombre) {
       n == "GARAMOND" || n == "SERIF" || n.find("BOOK") != std::string::npos)
     return kTimes;
   return kHelvetica;
+}
+
+// The place an anchor stands: its page scrolled to its left and top, the
+// reader's zoom unchanged (/XYZ left top 0). libharu accepts only a real
+// zoom, so the destination is made with 1 and its zoom then set to 0,
+// which PDF readers take as "keep the current zoom".
+HPDF_Destination DestinoXYZ(HPDF_Page pagina, double x, double y) {
+  HPDF_Destination dst = Hpdf().HPDF_Page_CreateDestination(pagina);
+  if (!dst) return nullptr;
+  auto izq = static_cast<HPDF_REAL>(std::max(0.0, Px(x)));
+  auto arriba = static_cast<HPDF_REAL>(std::clamp(Py(y), 0.0, kAltoPuntos));
+  if (Hpdf().HPDF_Destination_SetXYZ(dst, izq, arriba, 1) == HPDF_OK) {
+    auto* zoom = static_cast<HPDF_Real>(Hpdf().HPDF_Array_GetItem(dst, 4, HPDF_OCLASS_REAL));
+    if (zoom) Hpdf().HPDF_Real_SetValue(zoom, 0);
+  }
+  return dst;
 }
 
 }  // namespace
@@ -99,7 +120,9 @@ const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
   auto it = caras_.find(nombre);
   if (it != caras_.end()) return it->second;
   Cara c;
-  HPDF_Font font = Hpdf().HPDF_GetFont(pdf_, nombre, "WinAnsiEncoding");
+  // Symbol keeps its built-in encoding (libharu's "FontSpecific"); the text
+  // fonts read the Windows code page.
+  HPDF_Font font = Hpdf().HPDF_GetFont(pdf_, nombre, &fam == &kSymbol ? nullptr : "WinAnsiEncoding");
   Check("al cargar la fuente");
   c.font = font;
   c.ascenso = fam.ascenso;
@@ -254,10 +277,8 @@ void PdfCanvas::ResolveLinks() {
   for (const auto& e : enlaces_) {
     auto d = destinos_.find(e.destino);
     if (d == destinos_.end()) continue;
-    HPDF_Destination dst = Hpdf().HPDF_Page_CreateDestination(Pag(paginas_[d->second.pagina]));
+    HPDF_Destination dst = DestinoXYZ(Pag(paginas_[d->second.pagina]), d->second.x, d->second.y);
     if (!dst) continue;
-    Hpdf().HPDF_Destination_SetXYZ(dst, static_cast<HPDF_REAL>(Px(d->second.x)), static_cast<HPDF_REAL>(Py(d->second.y)),
-                            0);
     HPDF_Rect r{static_cast<HPDF_REAL>(Px(e.izq)), static_cast<HPDF_REAL>(Py(e.abajo)),
                 static_cast<HPDF_REAL>(Px(e.dcha)), static_cast<HPDF_REAL>(Py(e.arriba))};
     HPDF_Annotation a = Hpdf().HPDF_Page_CreateLinkAnnot(Pag(paginas_[e.pagina]), r, dst);

@@ -1,7 +1,8 @@
 // The PDF writer's drawing canvas: A4 pages in tenths of a millimetre over
-// libharu, with the base-14 fonts in WinAnsiEncoding so that Windows-1252
-// text reaches the page byte for byte, pictures stored once however often
-// they are drawn, internal links and Flate-compressed output.
+// libharu, with the base-14 text fonts in WinAnsiEncoding so that
+// Windows-1252 text reaches the page byte for byte (and Symbol in its own
+// encoding), pictures stored once however often they are drawn, internal
+// links to the anchor's place and Flate-compressed output.
 #pragma once
 
 #include <array>
@@ -47,7 +48,7 @@ class PdfCanvas : public Canvas {
   void SaveToFile(const std::string& ruta);
 
  private:
-  // One of the twelve base-14 text fonts with its glyph widths (1/1000 em)
+  // One of the base-14 fonts with its glyph widths (1/1000 em)
   // and the Windows cell metrics of the face it stands for.
   struct Cara {
     void* font = nullptr;

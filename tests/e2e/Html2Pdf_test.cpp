@@ -154,12 +154,53 @@ TEST_F(Html2PdfTest, PicturesFromTheInstallationOnly) {
   EXPECT_EQ(xobjetos, 4u);
 }
 
-TEST_F(Html2PdfTest, LinksBecomeAnnotations) {
-  Graba("in.html", "<A HREF=\"#res\">Ver resultados</A><!--ZEPAL PAG--><A NAME=\"res\">Resultados</A>");
+TEST_F(Html2PdfTest, LinksLeadToTheAnchorsPlace) {
+  Graba("in.html", "<A HREF=\"#res\">Ver resultados</A><!--ZEPAL PAG-->uno<BR>dos<BR><A NAME=\"res\">Resultados</A>");
   ASSERT_EQ(Compone("in.html", "out.pdf").codigo, 0);
-  Salida q = Ejecuta("qpdf --qdf --object-streams=disable " + Ruta("out.pdf") + " -");
-  EXPECT_NE(q.texto.find("/Subtype /Link"), std::string::npos);
-  EXPECT_NE(q.texto.find("/Dest"), std::string::npos);
+  // Each link annotation as "page-of-the-link page-of-the-target destination...".
+  Graba("destinos.py",
+        "import json, sys\n"
+        "q = json.load(sys.stdin)['qpdf'][1]\n"
+        "pags = [p['object'] for p in json.loads(open(sys.argv[1]).read())['pages']]\n"
+        "for k, v in q.items():\n"
+        "    a = v.get('value')\n"
+        "    if isinstance(a, dict) and a.get('/Subtype') == '/Link':\n"
+        "        d = q['obj:' + a['/Dest']]['value']\n"
+        "        print(pags.index(a['/P']) + 1, pags.index(d[0]) + 1, *d[1:])\n");
+  ASSERT_EQ(Ejecuta("qpdf --json --json-key=pages " + Ruta("out.pdf") + " > " + Ruta("pags.json")).codigo, 0);
+  Salida d = Ejecuta("qpdf --json --json-key=qpdf " + Ruta("out.pdf") + " | python3 " + Ruta("destinos.py") + " " +
+                     Ruta("pags.json"));
+  ASSERT_EQ(d.codigo, 0) << d.texto;
+  // The link on page 1 scrolls page 2 to the third line, at the left margin
+  // (105 units = 29.76 pt), zoom unchanged; never to the whole page (/Fit).
+  int de = 0, a = 0;
+  char tipo[8] = {};
+  double izq = -1, arriba = -1, zoom = -1;
+  ASSERT_EQ(std::sscanf(d.texto.c_str(), "%d %d %7s %lf %lf %lf", &de, &a, tipo, &izq, &arriba, &zoom), 6) << d.texto;
+  EXPECT_EQ(de, 1);
+  EXPECT_EQ(a, 2);
+  EXPECT_STREQ(tipo, "/XYZ");
+  EXPECT_NEAR(izq, 105 * 72 / 254.0, 0.01);
+  const double margen = 841.89 - 148 * 72 / 254.0;
+  EXPECT_LT(arriba, margen - 20);  // below two lines
+  EXPECT_GT(arriba, margen - 40);  // above a fourth
+  EXPECT_EQ(zoom, 0);
+}
+
+TEST_F(Html2PdfTest, SymbolFacePrintsGreekLetters) {
+  // The report engine writes micro and the Greek letters of test names in
+  // the Symbol face; any spelling of the face name.
+  Graba("in.html",
+        "<TABLE><TR><TD>Ferritina</TD><TD>35 <FONT FACE=\"Symbol\">m</FONT>g/L</TD></TR>"
+        "<TR><TD><font face=\"symbol\">a</font>-amilasa</TD><TD>120 U/L</TD></TR>"
+        "<TR><TD><B><FONT FACE=SYMBOL>b</FONT>2-microglobulina <FONT FACE=Symbol>g</FONT>-GT "
+        "<FONT FACE=Symbol>d</FONT>-ALA</B></TD></TR></TABLE>");
+  ASSERT_EQ(Compone("in.html", "out.pdf").codigo, 0);
+  std::string t = Texto("out.pdf");
+  for (const char* s : {"35 µg/L", "α-amilasa", "β2-microglobulina γ-GT δ-ALA"}) EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
+  EXPECT_EQ(t.find("mg/L"), std::string::npos) << t;
+  std::string fuentes = Ejecuta("pdffonts " + Ruta("out.pdf")).texto;
+  EXPECT_NE(fuentes.find("Symbol                               Type 1            Symbol"), std::string::npos) << fuentes;
 }
 
 TEST_F(Html2PdfTest, BackgroundSheetOnEveryPage) {

@@ -22,6 +22,8 @@ TEST(PdfCanvas, WindowsFacesMeasureAsTheirBase14Fonts) {
       {"Lucida Console", true, "abc", 1800},  // fixed face
       {"Arial", true, "W", 944},
       {"Verdana", false, "\xF1", 556},        // unknown faces draw as Arial
+      {"Symbol", false, "m", 576},            // mu in the Symbol face's own encoding
+      {"symbol", true, "a", 631},             // alpha; Symbol has no bold
   };
   PdfCanvas pdf;
   for (const Caso& c : casos) {
