@@ -28,9 +28,14 @@ const VvPdfModule* Modulo(std::string* error) {
     *error = fallo;
     return tabla;
   }
-  std::string ruta = DirOf(ProgramPath()) + kModulo;
-  void* h = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
+  // Always a full path: a bare name would let dlopen search the system's
+  // library folders for a module of that name.
+  std::string programa = ProgramPath();
+  std::string ruta = DirOf(programa) + kModulo;
+  void* h = programa.empty() ? nullptr : dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (programa.empty()) {
+    fallo = "no se conoce la carpeta del programa";
+  } else if (!h) {
     const char* e = dlerror();
     fallo = e ? e : ruta;
   } else if (auto f = reinterpret_cast<VvPdfModuleTableFn>(dlsym(h, "VvPdfModuleTable")); !f) {
@@ -84,11 +89,15 @@ std::string MensajeFirma(int codigo) {
 }
 
 int Firma(const std::string& entrada, const std::string& salida, const DatosFirma& firma, std::string* detalle) {
+  auto falla = [detalle](int codigo, const std::string& que) {
+    *detalle = que;
+    return codigo;
+  };
   std::optional<std::string> pdf = ReadWholeFile(entrada);
-  if (!pdf) return *detalle = entrada, kFirmaEntradaIlegible;
+  if (!pdf) return falla(kFirmaEntradaIlegible, entrada);
   std::string rutaPfx = RutaCertificado(firma.pfx);
   std::optional<std::string> pfx = firma.pfx.empty() ? std::nullopt : ReadWholeFile(rutaPfx);
-  if (!pfx) return *detalle = rutaPfx, kFirmaCertificadoIlegible;
+  if (!pfx) return falla(kFirmaCertificadoIlegible, rutaPfx);
   const VvPdfModule* m = Modulo(detalle);
   if (!m) return kFirmaSinModulo;
 
@@ -100,10 +109,10 @@ int Firma(const std::string& entrada, const std::string& salida, const DatosFirm
   std::string firmado;
   char error[512] = "";
   int r = m->sign(pdf->data(), pdf->size(), &datos, Recoge, &firmado, error, sizeof error);
-  if (r != kFirmaHecha) return *detalle = error, r;
+  if (r != kFirmaHecha) return falla(r, error);
   // Through a temporary file and a rename: a failed write leaves no
   // half-signed report under the final name.
-  if (!WriteFileAtomic(salida, firmado)) return *detalle = salida, kFirmaSalidaNoGrabable;
+  if (!WriteFileAtomic(salida, firmado)) return falla(kFirmaSalidaNoGrabable, salida);
   return kFirmaHecha;
 }
 
