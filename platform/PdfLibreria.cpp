@@ -101,10 +101,13 @@ int Firma(const std::string& entrada, const std::string& salida, const DatosFirm
   const VvPdfModule* m = Modulo(detalle);
   if (!m) return kFirmaSinModulo;
 
+  // PKCS#12 keys are derived from the password's Unicode characters, which
+  // OpenSSL reads as UTF-8 (Windows exports them from the same characters).
+  std::string clave = Utf8De1252(firma.clave);
   std::string razon = Utf8De1252(firma.razon), sitio = Utf8De1252(firma.sitio);
   std::string contacto = Utf8De1252(firma.contacto), campo = Utf8De1252(firma.campo);
   std::string fecha = FechaPdf();
-  VvPdfSignature datos{pfx->data(), pfx->size(), firma.clave.c_str(), razon.c_str(), sitio.c_str(),
+  VvPdfSignature datos{pfx->data(), pfx->size(), clave.c_str(), razon.c_str(), sitio.c_str(),
                        contacto.c_str(), campo.c_str(), fecha.c_str()};
   std::string firmado;
   char error[512] = "";

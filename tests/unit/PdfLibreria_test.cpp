@@ -68,6 +68,8 @@ class PdfLibreria : public ::testing::Test {
         " && openssl pkcs12 -export -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out firma.pfx"
         " && openssl pkcs12 -export -legacy -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out legado.pfx"
         " && openssl pkcs12 -export -nokeys -in cert.pem -passout pass:s3creto-Xyz -out sinclave.pfx"
+        " && openssl pkcs12 -export -inkey key.pem -in cert.pem -passout 'pass:contrase\xC3\xB1" "a \xE2\x82\xAC'"
+        " -out acentos.pfx"
         " && printf 'esto no es un certificado' > roto.pfx";
     Resultado r = Ejecuta(orden);
     ASSERT_EQ(r.estado, 0) << r.salida;
@@ -154,11 +156,13 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     const char* nombre;
     const char* pfx;
     bool unido;  // sign a report with an appended document
+    const char* clave = "s3creto-Xyz";
   } casos[] = {
       {"plain report", "firma.pfx", false},
       {"merged report", "firma.pfx", true},
       {"legacy RC2/3DES certificate file", "legado.pfx", false},
       {"certificate name in another letter case", "FIRMA.PFX", false},
+      {"accented password, made in UTF-8", "acentos.pfx", false, "contrase\xF1" "a \x80"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -166,7 +170,9 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     if (c.unido) AnadeDocumento(entrada, *ReadWholeFile(HazPdf(dir_ + "doc.pdf", {"A1", "A2", "A3"})));
     std::string salida = dir_ + "firmado.pdf";
     std::string mensaje;
-    ASSERT_EQ(FirmaFichero(entrada, salida, Firma(c.pfx), &mensaje), kFirmaHecha) << mensaje;
+    DatosFirma firma = Firma(c.pfx);
+    firma.clave = c.clave;
+    ASSERT_EQ(FirmaFichero(entrada, salida, firma, &mensaje), kFirmaHecha) << mensaje;
 
     Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
     EXPECT_NE(sig.salida.find("Signature Field Name: First Name"), std::string::npos) << sig.salida;
