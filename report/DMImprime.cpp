@@ -405,13 +405,16 @@ void TDMImprime::Impl::SeleccionaSeccion(const std::string& s1, const std::strin
       if (!Trim(f.iPie).empty()) seccion.pie = f.iPie;
     }
   }
-  if (Trim(paramsSeccion.Valor("SECFIJA")) == "1") {
+  // A fixed section (SECFIJA) prints no heading at all and its lines go in
+  // one table.
+  bool fija = Trim(paramsSeccion.Valor("SECFIJA")) == "1";
+  if (fija) {
     seccion.cabecera.clear();
     paramsSeccion.PonValor("MODOTABLA", "0");
   }
   // A section without a header of its own is headed by its title (a
   // section missing from the catalogue has none and gets no heading).
-  if (Trim(seccion.cabecera).empty() && !seccion.titulo.empty()) {
+  if (!fija && Trim(seccion.cabecera).empty() && !seccion.titulo.empty()) {
     int n = !s1.empty() + !s2.empty() + !s3.empty();
     std::string titulo = EscapaHTML(seccion.titulo);
     std::string defecto = n > 1 ? "<H%d>%s</H%d><BR>" : "<CENTER><H%d>%s</H%d></CENTER><BR>";

@@ -347,7 +347,9 @@ bool TDMImprime::Impl::CampoItem(tItemPrueba* item, const std::string& campo, st
   if (!item) return true;
   tItemPrueba& it = *item;
   const std::string& c = it.codigo;
-  std::string sello = it.disponible ? FormateaFechaHora("yyyymmddhhnnss", it.fhVal) : std::string();
+  // The validation time identifies the printed value; a line without one
+  // (no audit row) carries none.
+  std::string sello = it.disponible && it.fhVal > 0 ? FormateaFechaHora("yyyymmddhhnnss", it.fhVal) : std::string();
   std::string igualSello = sello.empty() ? "" : "=" + sello;
   if (campo == "DESCRIPCION" || campo == "TITULO" || campo == "SUBTITULO") {
     marca = (campo == "SUBTITULO" ? "xt " : "XT ") + c;
