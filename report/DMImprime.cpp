@@ -14,10 +14,9 @@ namespace vv {
 namespace {
 
 // Bounds that keep a faulty template or settings text from costing more than
-// a report may: the size of one piece of template and of the whole document,
-// and the resumptions of a piece that pauses on "*" tokens.
+// a report may: the size of one piece of template and the resumptions of a
+// piece that pauses on "*" tokens.
 constexpr size_t kMaxPieza = 4u << 20;
-constexpr size_t kMaxDocumento = 64u << 20;
 constexpr int kMaxReanudaciones = 100000;
 
 const char* const kNadaQueInformar = "<CENTER><H1><XX>\xA1Nada que informar!</XX></H1></CENTER>";
@@ -152,7 +151,7 @@ void TDMImprime::Impl::CorreLineas(const std::vector<std::string>& lineas) {
   parser.SetPlantilla(lineas);
   parser.Ejecuta();
   for (int i = 0; parser.Pausado() && i < kMaxReanudaciones; ++i) parser.Ejecuta();
-  if (parser.Salida().size() > kMaxDocumento) throw Error("El informe excede el tama\xF1o m\xE1ximo");
+  if (parser.Salida().size() > kMaxDocumentoInforme) throw Error("El informe excede el tama\xF1o m\xE1ximo");
 }
 
 void TDMImprime::Impl::Corre(const std::string& texto) {

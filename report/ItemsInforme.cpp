@@ -338,7 +338,7 @@ void TDMImprime::Impl::CuentaComentarios() {
   parserAux.OnToken = [&](TParser&, std::string& token) {
     std::string t = Upper(token);
     std::string codigo, nombre = t;
-    size_t dos = t.find(':');
+    size_t dos = t.rfind(':');
     if (dos != std::string::npos) {
       codigo = Trim(t.substr(0, dos));
       nombre = Trim(t.substr(dos + 1));

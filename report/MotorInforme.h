@@ -23,6 +23,10 @@ namespace vv {
 
 class Tnucleus;
 
+// The largest report document a run may build; beyond it the run ends with
+// an error instead of filling memory (a template that loops over a big piece).
+inline constexpr size_t kMaxDocumentoInforme = 64u << 20;
+
 // Result status groups of the report lines.
 inline bool EnLetras(char c, const char* conjunto) {
   return c != 0 && std::string_view(conjunto).find(c) != std::string_view::npos;

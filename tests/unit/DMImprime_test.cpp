@@ -294,7 +294,9 @@ TEST_F(Informe, PoliticaDePaginaPorSeccion) {
     EXPECT_EQ(Cuenta(d, "<!--ZEPAL /PARRAFO-->"), c.finParrafo) << c.pagina;
     // The first section never gets a break or a block before it (page
     // state 3 keeps every line together, the first one too).
-    if (c.pagina != '3') EXPECT_GT(Pos(d, "<!--ZEPAL"), Pos(d, "Hemoglobina")) << c.pagina;
+    if (c.pagina != '3') {
+      EXPECT_GT(Pos(d, "<!--ZEPAL"), Pos(d, "Hemoglobina")) << c.pagina;
+    }
   }
 }
 
@@ -514,4 +516,30 @@ TEST_F(Informe, PlantillasDefectuosasDanUnDocumento) {
     std::string d = Compone(t, t, t);
     EXPECT_NE(d.find("<TITLE>Informe 2001</TITLE>"), std::string::npos) << t;
   }
+}
+
+TEST_F(Informe, CabecerasDeMuestra) {
+  sitio->Ejecuta("UPDATE AVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
+                 "UPDATE BVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
+                 "UPDATE AVALOR SET MUESTRA='ORINA:12' WHERE PRUEBA='TSH'");
+  std::string d = Compone();
+  // An aliquot "ORINA:1" is headed by its sample's catalogue title and
+  // subtitle; "ORINA:12" is a code of its own, without catalogue row.
+  EXPECT_NE(d.find("<X0>\r\n<CENTER><H5>Orina</H5></CENTER>\r\n<CENTER><H6>primera miccion</H6></CENTER>\r\n</X0>"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("<X0>\r\n<CENTER><H5>ORINA:12</H5></CENTER>\r\n</X0>"), std::string::npos);
+  EXPECT_LT(Pos(d, "<H5>Orina</H5>"), Pos(d, "<XT COL@ORINA:1>"));
+  EXPECT_EQ(Token("COL@ORINA:1:MUESTRA"), "<xm COL@ORINA:1>Orina</xm>");
+  EXPECT_EQ(Token("COL@ORINA:1:SUBMUESTRA"), "<xm COL@ORINA:1>primera miccion</xm>");
+}
+
+TEST_F(Informe, UnidadesConExponentes) {
+  sitio->Ejecuta("UPDATE PRUEBAS SET UNIDADES='10^9/L' WHERE CODIGO='HB'");
+  EXPECT_EQ(Token("HB:UNIDADES"), "<XU HB>10<sup>9</sup>/L</XU>");
+}
+
+TEST_F(Informe, UnInformeDesmesuradoTerminaConError) {
+  std::string pieza = "[#A]" + std::string(1 << 20, 'x') + "[!A]";
+  EXPECT_THROW(Compone(pieza), Error);
 }
