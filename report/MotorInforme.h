@@ -195,6 +195,7 @@ struct TDMImprime::Impl {
 
   // ---- ItemsInforme.cpp ----
   const FilaPrueba& LeePrueba(const std::string& codigo);
+  void LeePruebas(const std::vector<std::string>& codigos);
   bool Disponible(char status) const;
   tItemPrueba CreaItem(const tResultado& r);
   tItemPrueba CreaTemporal(const std::string& codigo);
