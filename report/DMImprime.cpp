@@ -261,6 +261,8 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
   }
   FinInforme();
   items.clear();
+  elegido = nullptr;
+  actual = 0;
   NotasExternas();
 }
 

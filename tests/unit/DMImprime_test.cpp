@@ -37,12 +37,19 @@ class Informe : public ::testing::Test {
     logAnterior = DameLog().Fichero();
     DameLog().SetFichero(sitio->Dir() + "informe");
   }
-  void TearDown() override { DameLog().SetFichero(logAnterior); }
+  void TearDown() override {
+    motor.reset();
+    k.reset();
+    DameLog().SetFichero(logAnterior);
+  }
 
   // The document of analysis 2001 with the given report header and
   // parameters (the portal's switches: marked pathological values).
   std::string Compone(const std::string& cabecera = "", const std::string& parametros = "",
                       const std::string& pie = "") {
+    // One kernel at a time: the process's kernel is the newest one.
+    motor.reset();
+    k.reset();
     k = sitio->Nucleo();
     EXPECT_TRUE(k->LeeAnalisis("2001", "20240110"));
     motor = std::make_unique<TDMImprime>(*k);
@@ -363,6 +370,7 @@ TEST_F(Informe, LetrasDeEstadoDeLasLineas) {
        "<TR><TD><XC NOTA>ver informe</XC></TD></TR>", "<BLOCKQUOTE><XC NOTA"},
   };
   for (const auto& c : casos) {
+    TearDown();
     SetUp();
     if (*c.sql) sitio->Ejecuta(c.sql);
     std::string d = Compone();
@@ -412,6 +420,7 @@ TEST_F(Informe, PruebasAdicionalesDeUnaSeccion) {
       {"HB", "<XT HB>", "<XT GLU>", 1, 1},
   };
   for (const auto& c : casos) {
+    TearDown();
     SetUp();
     sitio->Ejecuta(std::string("UPDATE SECCION SET PARAMS='ADICIONALES=") + c.adicionales +
                    "' WHERE SECCION1='02' AND SECCION2='01'");
@@ -498,6 +507,7 @@ TEST_F(Informe, ValoresDelComentario) {
 
 TEST_F(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
   // As the portal does for the page background: no run before.
+  motor.reset();
   k = sitio->Nucleo();
   ASSERT_TRUE(k->LeeAnalisis("2001", "20240110"));
   TDMImprime m(*k);
