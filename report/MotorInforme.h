@@ -161,7 +161,14 @@ struct TDMImprime::Impl {
   void FinInforme();
   void Corre(const std::string& texto);
   void CorreLineas(const std::vector<std::string>& lineas);
-  void CierraSeccion(int inicio, int ultimo);
+  // What changes between two consecutive lines of the walk.
+  struct Cambio {
+    bool muestra = false, nivel1 = false, nivel2 = false, nivel3 = false;
+  };
+  void Recorre();
+  void AbreSeccion(const tItemPrueba& it, const Cambio& c, int nivelMicro);
+  void CierraSeccion(int inicio, int ultimo, const Cambio& c);
+  void CodigosImpresos();
   void CambioPagina();
   void SeleccionaSeccion(const std::string& s1, const std::string& s2, const std::string& s3);
   const FilaSeccion& LeeSeccion(const std::string& s1, const std::string& s2, const std::string& s3);
