@@ -461,7 +461,7 @@ void TDMImprime::Impl::CabeceraMuestra(const std::string& codigo) {
   if (c != '0' && c != '2') {
     std::string tit = f.idioma && !f.iTitulo.empty() ? f.iTitulo : f.titulo;
     std::string titulo = MarcaTitulo(Campo(tit, 1, '|'));
-    if (titulo.empty()) titulo = f.descripcion.empty() ? muestra : EscapaHTML(f.descripcion);
+    if (titulo.empty()) titulo = EscapaHTML(f.descripcion.empty() ? muestra : f.descripcion);
     std::string sub = MarcaTitulo(Campo(tit, 2, '|'));
     if (auto r = Formatea("FMT_TM", TextoParametro("FMT_TM"), {titulo}, "<CENTER><H5>%s</H5></CENTER>"))
       l.push_back(*r);

@@ -380,7 +380,7 @@ bool TDMImprime::Impl::CampoItem(tItemPrueba* item, const std::string& campo, st
       texto = MarcaTitulo(Campo(tit, 2, '|'));
     } else {
       texto = MarcaTitulo(Campo(tit, 1, '|'));
-      if (texto.empty()) texto = f.descripcion.empty() ? it.muestra : EscapaHTML(f.descripcion);
+      if (texto.empty()) texto = EscapaHTML(f.descripcion.empty() ? it.muestra : f.descripcion);
     }
   } else if (campo == "RESULTADO" || campo == "UI_RESULTADO") {
     bool ui = campo[0] == 'U';

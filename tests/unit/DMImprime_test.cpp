@@ -181,6 +181,9 @@ TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
       {"GLU:VALREF", "", "<XV GLU>(70 - 110)</XV>"},
       {"PCR:VALREF", "", "<XV PCR>(0 - 5)</XV>"},
       {"PCR:TITULO", "", "<XT PCR>Proteina C reactiva</XT>"},
+      // Codes written in a template are values of the look-up, never SQL.
+      {"GLU' OR 'A'='A:TITULO", "", "<XT GLU' OR 'A'='A>GLU' OR 'A'='A</XT>"},
+      {"GLU') --:VALREF", "", ""},
       {"GLU:PATOLOGICO", "", "<XF GLU>*</XF>"},
       {"COL:PATOLOGICO", "", ""},
       {"GLU:PATOLOGICO", "MARCAS=+|H|L", "<XF GLU>H</XF>"},
