@@ -45,7 +45,8 @@ std::string NumeroG6(double v) {
 
 void TDMImprime::Impl::HazToken(std::string& token) {
   if (parser.Salida().size() > kMaxDocumentoInforme) throw Error("El informe excede el tama\xF1o m\xE1ximo");
-  std::string t = Upper(token);
+  std::string t = Upper(Trim(token));
+  if (t.empty()) return;
   if (t == "<" || t == ">") {
     token = t == "<" ? "&lt;" : "&gt;";
     return;
