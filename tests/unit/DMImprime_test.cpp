@@ -1,6 +1,7 @@
 // The report engine against a small laboratory database (SQLite through the
-// ODBC driver): tokens, the walk with its sections and page policy, the
-// automatic results table and the values of result lines.
+// ODBC driver, and PostgreSQL when tests/pg/start.sh gave a server): tokens,
+// the walk with its sections and page policy, the automatic results table
+// and the values of result lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +30,11 @@ size_t Cuenta(const std::string& texto, const std::string& trozo) {
 // Position of a piece of text, or npos; for order checks.
 size_t Pos(const std::string& texto, const std::string& trozo) { return texto.find(trozo); }
 
-class Informe : public ::testing::Test {
+class Informe : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    sitio = std::make_unique<SitioNucleo>("sqlite");
+    if (GetParam() == "pg" && !prueba::HayPostgres()) GTEST_SKIP() << "sin servidor PostgreSQL (VV_PG_CONN)";
+    sitio = std::make_unique<SitioNucleo>(GetParam());
     sitio->Escenario("informe");
     logAnterior = DameLog().Fichero();
     DameLog().SetFichero(sitio->Dir() + "informe");
@@ -75,6 +77,8 @@ class Informe : public ::testing::Test {
 };
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Bases, Informe, ::testing::Values("sqlite", "pg"));
 
 // ---- Text services without database -------------------------------------
 
@@ -128,7 +132,7 @@ TEST(FormatoInforme, TitulosUnidadesMuestrasYComentarios) {
 
 // ---- Tokens ---------------------------------------------------------------
 
-TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
+TEST_P(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
   sitio->Ini("QUITARPREFIJOS=XX-,HC-\r\n");
   struct Caso {
     const char* token;
@@ -205,7 +209,7 @@ TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
   for (const auto& c : casos) EXPECT_EQ(Token(c.token, c.parametros), c.esperado) << c.token << " " << c.parametros;
 }
 
-TEST_F(Informe, ComentariosDelPacienteSinLineasInternas) {
+TEST_P(Informe, ComentariosDelPacienteSinLineasInternas) {
   std::string t = Token("COMENTARIO_PACIENTE");
   EXPECT_EQ(t.rfind("<XP COMENTARIO>", 0), 0u) << t;
   EXPECT_NE(t.find("alergico a &lt;penicilina&gt;"), std::string::npos) << t;
@@ -213,7 +217,7 @@ TEST_F(Informe, ComentariosDelPacienteSinLineasInternas) {
   EXPECT_EQ(t.find("interna"), std::string::npos);
 }
 
-TEST_F(Informe, SaltosYCondiciones) {
+TEST_P(Informe, SaltosYCondiciones) {
   struct Caso {
     const char* plantilla;
     const char* contiene;
@@ -236,7 +240,7 @@ TEST_F(Informe, SaltosYCondiciones) {
   }
 }
 
-TEST_F(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
+TEST_P(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
   std::string d = Compone("[#A]EQUIS[!A]|[!B]despues[#B]fin");
   EXPECT_EQ(Cuenta(d, "EQUIS"), 301u);
   EXPECT_EQ(Cuenta(d, "<!--#A!-->"), 300u);
@@ -244,14 +248,14 @@ TEST_F(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
   EXPECT_NE(d.find("|despuesfin"), std::string::npos);
 }
 
-TEST_F(Informe, UnaPiezaQueSeDetieneSeTerminaDeCorrer) {
+TEST_P(Informe, UnaPiezaQueSeDetieneSeTerminaDeCorrer) {
   std::string d = Compone("antes[*PAUSA]despues");
   EXPECT_NE(d.find("antes*PAUSAdespues"), std::string::npos) << d;
 }
 
 // ---- The report walk --------------------------------------------------------
 
-TEST_F(Informe, InformeConTablaAutomatica) {
+TEST_P(Informe, InformeConTablaAutomatica) {
   std::string d = Compone();
   EXPECT_EQ(d.rfind("<HTML>\r\n<HEAD>\r\n<TITLE>Informe 2001</TITLE>\r\n</HEAD>\r\n<BODY>\r\n<H1>Cabecera raiz</H1>", 0), 0u);
   EXPECT_NE(d.find("<P>Pie raiz</P>\r\n</BODY>\r\n</HTML>"), std::string::npos);
@@ -284,7 +288,7 @@ TEST_F(Informe, InformeConTablaAutomatica) {
   EXPECT_EQ(motor->CodigosImpresos(), "'HB','GLU','COL','CREA','TSH'");
 }
 
-TEST_F(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
+TEST_P(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
   // GLU (02/01) is followed by TSH (03/01): the same level-2 code under
   // another level 1 still ends the level-2 section.
   std::string d = Compone();
@@ -292,7 +296,7 @@ TEST_F(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
   EXPECT_NE(d.find("<X2><H4>Tiroides</H4><BR></X2>"), std::string::npos);
 }
 
-TEST_F(Informe, PoliticaDePaginaPorSeccion) {
+TEST_P(Informe, PoliticaDePaginaPorSeccion) {
   struct Caso {
     char pagina;
     size_t pag, parrafo, finParrafo;
@@ -310,7 +314,7 @@ TEST_F(Informe, PoliticaDePaginaPorSeccion) {
   }
 }
 
-TEST_F(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
+TEST_P(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
   sitio->Ejecuta("UPDATE SECCION SET PARAMS='SECFIJA=1\r\nMODOTABLA=1' WHERE SECCION1='02' AND SECCION2='01'");
   std::string d = Compone();
   EXPECT_EQ(d.find("Bioquimica general"), std::string::npos);
@@ -318,7 +322,7 @@ TEST_F(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
   EXPECT_EQ(Cuenta(d, "<TABLE WIDTH"), 3u);
 }
 
-TEST_F(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
+TEST_P(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
   sitio->Ejecuta("UPDATE SECCION SET PARAMS='PENDIENTE=Por llegar\r\nHDR=N' WHERE SECCION1=''");
   std::string d = Compone();
   EXPECT_NE(d.find("<XR TSH>Por llegar</XR>"), std::string::npos);
@@ -329,7 +333,7 @@ TEST_F(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
   EXPECT_NE(Compone("", "MARCAS=*").find("<XR TSH>Pendiente</XR>"), std::string::npos);
 }
 
-TEST_F(Informe, TextosPorIdioma) {
+TEST_P(Informe, TextosPorIdioma) {
   sitio->Ejecuta(
       "UPDATE ADATOS SET DEMOS='0=Centro uno\r\nIDIOMA=EN' WHERE SID=2001;"
       "INSERT INTO IDIOMAS (IDIOMA, DESCRIPCION, TEXTOS) VALUES ('EN', 'English', 'Hombre=Male\r\na\xF1os=years\r\nVacio=');"
@@ -342,12 +346,12 @@ TEST_F(Informe, TextosPorIdioma) {
   EXPECT_EQ(Token("HB:RESULTADO"), "<XR HB=20240110110000><B>&lt;10.0</B></XR>");
 }
 
-TEST_F(Informe, ValorSinConversion) {
+TEST_P(Informe, ValorSinConversion) {
   sitio->Ejecuta("UPDATE AVALOR SET VALOR='5' WHERE PRUEBA='HB'");
   EXPECT_EQ(Token("HB:RESULTADO", "PATOLOGICOS=-"), "<XR HB=20240110110000>5</XR>");
 }
 
-TEST_F(Informe, LetrasDeEstadoDeLasLineas) {
+TEST_P(Informe, LetrasDeEstadoDeLasLineas) {
   struct Caso {
     const char* sql;
     const char* contiene;
@@ -382,7 +386,7 @@ TEST_F(Informe, LetrasDeEstadoDeLasLineas) {
   }
 }
 
-TEST_F(Informe, ModosDelInforme) {
+TEST_P(Informe, ModosDelInforme) {
   // Pending results: partial.
   EXPECT_EQ(Token("MODO_INFORME"), "PARCIAL");
   // All validated, some printed before: definitive; none printed: complete;
@@ -395,7 +399,7 @@ TEST_F(Informe, ModosDelInforme) {
   EXPECT_EQ(Token("MODO_INFORME"), "COPIA");
 }
 
-TEST_F(Informe, AnalisisSinNadaQueInformar) {
+TEST_P(Informe, AnalisisSinNadaQueInformar) {
   sitio->Ejecuta("DELETE FROM AVALOR");
   std::string d = Compone();
   EXPECT_NE(d.find("<CENTER><H1><XX>\xA1Nada que informar!</XX></H1></CENTER>"), std::string::npos);
@@ -403,14 +407,14 @@ TEST_F(Informe, AnalisisSinNadaQueInformar) {
   EXPECT_TRUE(motor->ResultadosImpresos().empty());
 }
 
-TEST_F(Informe, AnalisisBloqueado) {
+TEST_P(Informe, AnalisisBloqueado) {
   sitio->Ejecuta("UPDATE ADATOS SET BLOQUEADO='1'");
   EXPECT_EQ(Compone(), "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>\r\n");
   sitio->Ejecuta("INSERT INTO LOCAL (BLOQUE, ITEMS, LIBRE) VALUES ('HOJAS', 'BLOQUEO', '<p>[NOMBRE] bloqueado</p>')");
   EXPECT_EQ(Compone(), "<p><XP NOMBRE>JOSE</XP> bloqueado</p>\r\n");
 }
 
-TEST_F(Informe, PruebasAdicionalesDeUnaSeccion) {
+TEST_P(Informe, PruebasAdicionalesDeUnaSeccion) {
   struct Caso {
     const char* adicionales;
     const char* primero;
@@ -438,7 +442,7 @@ TEST_F(Informe, PruebasAdicionalesDeUnaSeccion) {
   }
 }
 
-TEST_F(Informe, ComentarioJuntoAlValor) {
+TEST_P(Informe, ComentarioJuntoAlValor) {
   std::string d = Compone("", "MODORESULTADO=2");
   EXPECT_NE(d.find("<XR GLU=20240110123000><B>250</B> (en ayunas)</XR>"), std::string::npos) << d;
   EXPECT_EQ(d.find("<BLOCKQUOTE>"), std::string::npos);
@@ -447,13 +451,12 @@ TEST_F(Informe, ComentarioJuntoAlValor) {
   EXPECT_EQ(d.find("<BLOCKQUOTE>"), std::string::npos);
 }
 
-TEST_F(Informe, BarrasDeDesviacion) {
+TEST_P(Informe, BarrasDeDesviacion) {
   struct Caso {
     const char* token;
     const char* barra;
   } casos[] = {{"HB:VALREF", "*[ &nbsp;] "}, {"GLU:VALREF", " [ &nbsp;]*"}, {"COL:VALREF", " [ *] "}};
   for (const auto& c : casos) {
-    sitio->Ejecuta("UPDATE AVALOR SET VALOR='40' WHERE PRUEBA='COL' AND 0");
     std::string t = Token(c.token, "DESVIAMOS=60%");
     EXPECT_NE(t.find("<tt><table cellspacing=0 cellpadding=0><tr><td width=\"60%\">("), std::string::npos) << t;
     EXPECT_NE(t.find(std::string("</td><td valing=top>&nbsp;") + c.barra + "</td></tr></table></tt>"),
@@ -464,7 +467,7 @@ TEST_F(Informe, BarrasDeDesviacion) {
   EXPECT_NE(Token("COL:VALREF", "DESVIAMOS=60%").find(" [* ] "), std::string::npos);
 }
 
-TEST_F(Informe, NotasDeLaboratoriosExternos) {
+TEST_P(Informe, NotasDeLaboratoriosExternos) {
   std::string d = Compone("", "EXTERNO=[%d] %s<BR>", "[EXTERNO]|[EXTERNO]|");
   // HB (outside laboratory Y) is printed first and gets 1; GLU and COL share
   // laboratory X's number 2.
@@ -479,7 +482,7 @@ TEST_F(Informe, NotasDeLaboratoriosExternos) {
   EXPECT_NE(d.find("(2) resultado remitido por Laboratorio X<BR>"), std::string::npos);
 }
 
-TEST_F(Informe, FirmantesPorJerarquiaYDobleValidacion) {
+TEST_P(Informe, FirmantesPorJerarquiaYDobleValidacion) {
   sitio->Ejecuta("UPDATE BVALOR SET QVAL='DRA' WHERE PRUEBA='COL'");
   sitio->Ejecuta("UPDATE USUARIOS SET JERARQUIA=5 WHERE CODIGO='DRB'");
   EXPECT_EQ(Token("FIRMA_NOMBRE"), "<XZ>Dra. Ana Ruiz, Dr. Luis Gil</XZ>");
@@ -498,7 +501,7 @@ TEST_F(Informe, FirmantesPorJerarquiaYDobleValidacion) {
   EXPECT_EQ(Token("MODO_INFORME"), "PARCIAL");
 }
 
-TEST_F(Informe, ValoresDelComentario) {
+TEST_P(Informe, ValoresDelComentario) {
   sitio->Ejecuta("UPDATE AVALOR SET COMENTARIO='ANTICOAGULANTE=SIN4\r\nDIAGNOSTICO=FA\r\n12/01/2024=1\r\n"
                  "19/01/2024=0.5' WHERE PRUEBA='GLU'");
   EXPECT_EQ(Token("GLU:ANTICOAGULANTE"), "Sintrom 4 mg");
@@ -508,7 +511,7 @@ TEST_F(Informe, ValoresDelComentario) {
   EXPECT_EQ(Token("GLU:RANGO-INR"), "&nbsp;");
 }
 
-TEST_F(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
+TEST_P(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
   // As the portal does for the page background: no run before.
   motor.reset();
   k = sitio->Nucleo();
@@ -520,7 +523,7 @@ TEST_F(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
   EXPECT_EQ(p.Salida(), "<XP NOMBRE>JOSE</XP>  <XV GLU>(70 - 110)</XV> PENDIENTE Laboratorio de pruebas\r\n");
 }
 
-TEST_F(Informe, PlantillasDefectuosasDanUnDocumento) {
+TEST_P(Informe, PlantillasDefectuosasDanUnDocumento) {
   const char* plantillas[] = {
       "[abierto sin cerrar", "]]][[[", "[=1/0][=9^9^9^9][=((((((((((((((((((((((1]", "[?::::::][!#][#!]",
       "[GLU:][:GLU][:][::RESULTADO][ : ]", "[$][$:][$::9999999999999999999]", "[CBID][CBID NOEXISTE]",
@@ -531,7 +534,7 @@ TEST_F(Informe, PlantillasDefectuosasDanUnDocumento) {
   }
 }
 
-TEST_F(Informe, CabecerasDeMuestra) {
+TEST_P(Informe, CabecerasDeMuestra) {
   sitio->Ejecuta("UPDATE AVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
                  "UPDATE BVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
                  "UPDATE AVALOR SET MUESTRA='ORINA:12' WHERE PRUEBA='TSH'");
@@ -547,12 +550,12 @@ TEST_F(Informe, CabecerasDeMuestra) {
   EXPECT_EQ(Token("COL@ORINA:1:SUBMUESTRA"), "<xm COL@ORINA:1>primera miccion</xm>");
 }
 
-TEST_F(Informe, UnidadesConExponentes) {
+TEST_P(Informe, UnidadesConExponentes) {
   sitio->Ejecuta("UPDATE PRUEBAS SET UNIDADES='10^9/L' WHERE CODIGO='HB'");
   EXPECT_EQ(Token("HB:UNIDADES"), "<XU HB>10<sup>9</sup>/L</XU>");
 }
 
-TEST_F(Informe, UnInformeDesmesuradoTerminaConError) {
+TEST_P(Informe, UnInformeDesmesuradoTerminaConError) {
   std::string pieza = "[#A]" + std::string(1 << 20, 'x') + "[!A]";
   EXPECT_THROW(Compone(pieza), Error);
 }
