@@ -559,3 +559,20 @@ TEST_P(Informe, UnInformeDesmesuradoTerminaConError) {
   std::string pieza = "[#A]" + std::string(1 << 20, 'x') + "[!A]";
   EXPECT_THROW(Compone(pieza), Error);
 }
+
+TEST_P(Informe, ModosDeTabla) {
+  // Mode 1: only print templates print; mode 2: lines whose value no
+  // template printed go in one table at the end of their section.
+  sitio->Ejecuta("UPDATE PRUEBAS SET IMPRESION='<P>col=[RESULTADO]</P>' WHERE CODIGO='COL'");
+  std::string d = Compone("", "MODOTABLA=1");
+  EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 0u);
+  EXPECT_NE(d.find("<!--ZEPAL PARRAFO-->\r\n<P>col=<XR COL=20240110120000>180</XR></P>\r\n<!--ZEPAL /PARRAFO-->"),
+            std::string::npos)
+      << d;
+  d = Compone("", "MODOTABLA=2");
+  EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 2u);  // HB and GLU; TSH has no value yet
+  EXPECT_EQ(d.find("<XT COL>"), std::string::npos);
+  EXPECT_EQ(d.find("<XT TSH>"), std::string::npos);
+  EXPECT_LT(Pos(d, "<P>col="), Pos(d, "<XT GLU>"));
+  EXPECT_EQ(Cuenta(d, "<TABLE WIDTH"), Cuenta(d, "</TABLE>"));
+}
