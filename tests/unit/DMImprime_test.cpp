@@ -566,9 +566,7 @@ TEST_P(Informe, ModosDeTabla) {
   sitio->Ejecuta("UPDATE PRUEBAS SET IMPRESION='<P>col=[RESULTADO]</P>' WHERE CODIGO='COL'");
   std::string d = Compone("", "MODOTABLA=1");
   EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 0u);
-  EXPECT_NE(d.find("<!--ZEPAL PARRAFO-->\r\n<P>col=<XR COL=20240110120000>180</XR></P>\r\n<!--ZEPAL /PARRAFO-->"),
-            std::string::npos)
-      << d;
+  EXPECT_NE(d.find("</X2>\r\n<P>col=<XR COL=20240110120000>180</XR></P>\r\n<X7>"), std::string::npos) << d;
   d = Compone("", "MODOTABLA=2");
   EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 2u);  // HB and GLU; TSH has no value yet
   EXPECT_EQ(d.find("<XT COL>"), std::string::npos);
