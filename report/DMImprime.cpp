@@ -173,7 +173,7 @@ void TDMImprime::Impl::CargaIdioma() {
 
 void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marcarPatologicos, bool completo) {
   if (!fijosLeidos) CargaFijos();
-  parser.Limpia();
+  Reinicia();
   if (k.Bloqueado) {
     std::string hoja = k.ValorConsulta("select libre from local where bloque='HOJAS' and items='BLOQUEO'");
     if (Trim(hoja).empty()) hoja = "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>";
@@ -181,14 +181,6 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
     Escribe(parser.Salida());
     return;
   }
-  items.clear();
-  cachePruebas.clear();
-  cacheSecciones.clear();
-  cacheValores.clear();
-  cacheUsuarios.clear();
-  altaMinima.reset();
-  recepcion.reset();
-  seccion = tItemSector();
   marcaPatologicos = marcarPatologicos;
   CargaIdioma();
 
@@ -212,6 +204,30 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
   elegido = nullptr;
   actual = 0;
   NotasExternas();
+}
+
+// Forgets everything of the previous run but what an engine keeps for its
+// lifetime (outside laboratories, validators, the language texts): a locked
+// analysis must not hand the previous report's printed results on.
+void TDMImprime::Impl::Reinicia() {
+  parser.Limpia();
+  items.clear();
+  impresos.clear();
+  impresosSet.clear();
+  codigosImpresos.clear();
+  cachePruebas.clear();
+  cacheSecciones.clear();
+  cacheValores.clear();
+  cacheUsuarios.clear();
+  altaMinima.reset();
+  recepcion.reset();
+  seccion = tItemSector();
+  paramsSeccion = ListaValores();
+  globales = ListaValores();
+  elegido = nullptr;
+  actual = 0;
+  saltos = 0;
+  columnas = 0;
 }
 
 // The walk over the report's lines in printing order: the sections (and

@@ -408,8 +408,15 @@ TEST_P(Informe, AnalisisSinNadaQueInformar) {
 }
 
 TEST_P(Informe, AnalisisBloqueado) {
+  Compone();
+  ASSERT_FALSE(motor->ResultadosImpresos().empty());
   sitio->Ejecuta("UPDATE ADATOS SET BLOQUEADO='1'");
-  EXPECT_EQ(Compone(), "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>\r\n");
+  // The same engine, the analysis read again: nothing of the last report stays.
+  ASSERT_TRUE(k->LeeAnalisis("2001", "20240110"));
+  motor->ComponeInforme(false, false, true, false);
+  EXPECT_EQ(motor->TextoInforme(), "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>\r\n");
+  EXPECT_TRUE(motor->ResultadosImpresos().empty());
+  EXPECT_EQ(motor->CodigosImpresos(), "");
   sitio->Ejecuta("INSERT INTO LOCAL (BLOQUE, ITEMS, LIBRE) VALUES ('HOJAS', 'BLOQUEO', '<p>[NOMBRE] bloqueado</p>')");
   EXPECT_EQ(Compone(), "<p><XP NOMBRE>JOSE</XP> bloqueado</p>\r\n");
 }
