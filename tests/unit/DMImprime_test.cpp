@@ -581,3 +581,11 @@ TEST_P(Informe, ModosDeTabla) {
   EXPECT_LT(Pos(d, "<P>col="), Pos(d, "<XT GLU>"));
   EXPECT_EQ(Cuenta(d, "<TABLE WIDTH"), Cuenta(d, "</TABLE>"));
 }
+
+TEST_P(Informe, FormatosDeSeccionYDeCabeceraDeTabla) {
+  std::string d = Compone("", "FMTSEC1=<H2>%s</H2>\r\nFMTSEC2=%d\r\nHDRTD=<TH>%d</TH>\r\nHDRTR=<TR>");
+  EXPECT_NE(d.find("<X1><H2>HEMATOLOGIA</H2></X1>"), std::string::npos) << d;
+  // Formats that do not fit their values give way to the built-in ones.
+  EXPECT_NE(d.find("<X2><H4>Hemograma</H4><BR></X2>"), std::string::npos);
+  EXPECT_NE(d.find("<TR><TH ALIGN=\"LEFT\">&nbsp;<xx>Prueba</xx>&nbsp;</TH>"), std::string::npos);
+}
