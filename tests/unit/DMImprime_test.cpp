@@ -589,3 +589,41 @@ TEST_P(Informe, FormatosDeSeccionYDeCabeceraDeTabla) {
   EXPECT_NE(d.find("<X2><H4>Hemograma</H4><BR></X2>"), std::string::npos);
   EXPECT_NE(d.find("<TR><TH ALIGN=\"LEFT\">&nbsp;<xx>Prueba</xx>&nbsp;</TH>"), std::string::npos);
 }
+
+TEST_P(Informe, NombresDeLasFormulas) {
+  struct Caso {
+    const char* condicion;
+    bool cierta;
+  } casos[] = {
+      {"SID=\"2001\"", true},
+      {"DEMO0=\"C01\"", true},
+      {"EXTRA0=\"ES\"", true},
+      {"SEXO=\"H\"", true},
+      {"EDAD>69", true},
+      {"EDAD>70", false},
+      {"MODO_INFORME=\"PARCIAL\"", true},
+      {"PROVISIONAL=\"\"", true},
+      {"RESULTADO=\"10.5\"", true},  // the first line is current while the header runs
+      {"GLU>200", true},
+      {"COL<100", false},
+      {"FECHA_FINAL=\"20240110\"", true},
+      {"COMENTARIO_ANALISIS=\"urgente & revisar\"", true},
+  };
+  for (const auto& c : casos) {
+    std::string d = Compone(std::string("[?") + c.condicion + ":SI:NO]");
+    EXPECT_NE(d.find(c.cierta ? "<!--#SI?-->" : "<!--#NO?-->"), std::string::npos) << c.condicion;
+  }
+}
+
+TEST_P(Informe, CabecerasYTitulosPorIdioma) {
+  sitio->Ejecuta(
+      "UPDATE ADATOS SET DEMOS='IDIOMA=EN' WHERE SID=2001;"
+      "UPDATE SECCION SET PARAMS='TITULO.EN=Haematology' WHERE SECCION1='01' AND SECCION2='';"
+      "INSERT INTO ISECCION (SECCION1, SECCION2, SECCION3, IDIOMA, CABECERA, PIE) "
+      "VALUES ('02', '', '', 'EN', '<H2>Biochemistry</H2>', ' ')");
+  std::string d = Compone();
+  EXPECT_NE(d.find("<X1><CENTER><H3>Haematology</H3></CENTER><BR></X1>"), std::string::npos) << d;
+  EXPECT_NE(d.find("<X1><H2>Biochemistry</H2></X1>"), std::string::npos);
+  // A blank footer of the language keeps the section's own.
+  EXPECT_NE(d.find("<X6><P>Fin bioquimica</P></X6>"), std::string::npos);
+}
