@@ -62,7 +62,7 @@ void TDMImprime::Impl::HazToken(std::string& token) {
       // A laboratory picture; the name stands in while pictures are not drawn.
       std::string nombre = Trim(t.substr(1, t.find(':') == std::string::npos ? std::string::npos : t.find(':') - 1));
       GanchoImagen("imagen " + nombre);
-      token = nombre;
+      token = EscapaHTML(nombre);
       return;
     }
     case '=':

@@ -156,6 +156,7 @@ TEST_P(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
       {">", "", "&gt;"},
       {"#ETIQUETA", "", ""},
       {"$LOGO:50", "", "LOGO"},
+      {"$A&B", "", "A&amp;B"},
       {"GRAFICO2 GLU", "", ""},
       {"MCT", "", ""},
       {"PROVISIONAL", "", ""},
