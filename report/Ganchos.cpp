@@ -1,0 +1,23 @@
+#include "report/Ganchos.h"
+
+#include "platform/Log.h"
+
+namespace vv {
+
+namespace {
+
+std::string NoDisponible(const std::string& que) {
+  Escribe("Informe: " + que + " no disponible todav\xED" "a");
+  return std::string();
+}
+
+}  // namespace
+
+std::string GanchoGrafico(const std::string& que) { return NoDisponible(que); }
+std::string GanchoAntibiograma(const std::string& que) { return NoDisponible(que); }
+std::string GanchoImagen(const std::string& que) { return NoDisponible(que); }
+std::string GanchoHistoria(const std::string& que) { return NoDisponible(que); }
+std::string GanchoAnexo(const std::string& que) { return NoDisponible(que); }
+std::string GanchoModelos(const std::string& que) { return NoDisponible(que); }
+
+}  // namespace vv
