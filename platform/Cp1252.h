@@ -39,4 +39,8 @@ std::optional<double> ParseDouble(std::string_view s);
 // Decimal text of an integer.
 std::string IntToStr(long long v);
 
+// The text in UTF-8, for the peers that speak it (the directory, PDF text
+// strings); the 0x80-0x9F block maps to its Windows-1252 characters.
+std::string Utf8De1252(std::string_view s);
+
 }  // namespace vv

@@ -54,30 +54,6 @@ const Biblioteca& Lib() {
   return b;
 }
 
-// The directory speaks UTF-8; our texts are Windows-1252.
-std::string AUtf8(std::string_view s) {
-  static const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (unsigned char c : s) {
-    char32_t u = c < 0x80 ? c : (c < 0xA0 ? k80[c - 0x80] : c);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
 // Owns one LDAP session handle.
 class Sesion {
  public:
@@ -150,8 +126,8 @@ BindResult SimpleBind(const BindOptions& o) noexcept {
       rc = b.start_tls_s(s.get(), nullptr, nullptr);
       if (rc != LDAP_SUCCESS) return Resultado(b, rc);
     }
-    std::string dn = AUtf8(o.dn);
-    std::string clave = AUtf8(o.password);
+    std::string dn = Utf8De1252(o.dn);  // the directory speaks UTF-8
+    std::string clave = Utf8De1252(o.password);
     berval cred{};
     cred.bv_val = clave.data();
     cred.bv_len = clave.size();

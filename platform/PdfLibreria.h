@@ -16,8 +16,19 @@ namespace vv::pdf {
 // is raised with a Spanish message.
 void AnadeDocumento(const std::string& ruta, const std::string& documento);
 
+// Results of FirmaFichero.
+enum ResultadoFirma : int {
+  kFirmaHecha = 1,
+  kFirmaEntradaIlegible = 2,      // the file to sign cannot be read or is not a PDF
+  kFirmaCertificadoIlegible = 3,  // the certificate file is missing or unreadable
+  kFirmaClaveIncorrecta = 4,      // wrong password, or no private key and certificate inside
+  kFirmaFallida = 5,              // the signature could not be made
+  kFirmaSalidaNoGrabable = 6,     // the signed file cannot be written
+  kFirmaSinModulo = 7,            // the PDF module cannot be loaded
+};
+
 struct DatosFirma {
-  std::string pfx;        // path of the PKCS#12 certificate file
+  std::string pfx;        // path of the PKCS#12 certificate file (relative: to the program's directory)
   std::string clave;      // its password (never logged)
   std::string razon;      // signing reason
   std::string sitio;      // signing location

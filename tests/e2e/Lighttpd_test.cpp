@@ -36,6 +36,8 @@ TEST(Lighttpd, ServesTheProgramAndClosesItsDirectory) {
       {"/cgi-bin/varuvaro-admin", "403"},
       {"/cgi-bin/log/", "403"},
       {"/cgi-bin/pdf/../nucleus.ini", "403"},
+      {"/cgi-bin/firma/demo.pfx", "403"},
+      {"/cgi-bin/varuvaro-pdf.so", "403"},
   };
   for (const auto& c : casos) EXPECT_EQ(codigo(c.ruta), c.codigo) << c.ruta;
 

@@ -20,3 +20,13 @@ TEST(Cp1252, CheckedNumbers) {
   EXPECT_EQ(ParseDouble("1,5"), std::nullopt);
   EXPECT_EQ(IntDef("abc", 15), 15);
 }
+
+TEST(Cp1252, Utf8CoversTheWholeCodePage) {
+  struct Case { const char* in; const char* out; } cases[] = {
+      {"Analisis", "Analisis"},
+      {"An\xE1lisis \xF1", "An\xC3\xA1lisis \xC3\xB1"},
+      {"\x80 \x9F \xFF", "\xE2\x82\xAC \xC5\xB8 \xC3\xBF"},  // euro sign, Y diaeresis, y diaeresis
+      {"\x81", "\xC2\x81"},                                // undefined in the code page: kept as C1
+  };
+  for (auto& c : cases) EXPECT_EQ(Utf8De1252(c.in), c.out) << c.in;
+}

@@ -1,0 +1,241 @@
+// The PDF merge and signing layer against the real tools: qpdf counts and
+// checks the pages, pdftotext reads their order, pdfsig verifies the
+// signature, and the certificates come from the openssl command.
+#include "platform/PdfLibreria.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/PdfCanvas.h"
+
+namespace vv::pdf {
+namespace {
+
+struct Resultado {
+  int estado;
+  std::string salida;
+};
+
+// Runs a shell command and collects its standard output and error.
+Resultado Ejecuta(const std::string& orden) {
+  Resultado r{-1, ""};
+  FILE* p = popen(("(" + orden + ") 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.salida.append(buf, n);
+  int st = pclose(p);
+  r.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string Comillas(const std::string& s) { return "'" + s + "'"; }
+
+// A PDF of the project's own canvas with one line of text per page.
+std::string HazPdf(const std::string& ruta, const std::vector<std::string>& paginas) {
+  PdfCanvas pdf;
+  for (size_t i = 0; i < paginas.size(); ++i) {
+    if (i) pdf.NewPage();
+    pdf.Text(200, 200, paginas[i]);
+  }
+  pdf.SaveToFile(ruta);
+  return ruta;
+}
+
+std::string Paginas(const std::string& ruta) { return Ejecuta("qpdf --show-npages " + Comillas(ruta)).salida; }
+std::string Texto(const std::string& ruta) { return Ejecuta("pdftotext -enc UTF-8 " + Comillas(ruta) + " -").salida; }
+bool QpdfLimpio(const std::string& ruta) { return Ejecuta("qpdf --check " + Comillas(ruta)).estado == 0; }
+
+class PdfLibreria : public ::testing::Test {
+ protected:
+  // One key pair for all tests (key generation is the slow part), exported
+  // as a current PKCS#12, as an RC2/3DES one and as one without the key.
+  static void SetUpTestSuite() {
+    char t[] = "/tmp/vvpdflib-cert.XXXXXX";
+    certs_ = std::string(mkdtemp(t)) + "/";
+    std::string d = Comillas(certs_);
+    std::string orden =
+        "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 30"
+        " -subj '/CN=Laboratorio de pruebas/O=VaruvAro' >/dev/null"
+        " && openssl pkcs12 -export -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out firma.pfx"
+        " && openssl pkcs12 -export -legacy -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out legado.pfx"
+        " && openssl pkcs12 -export -nokeys -in cert.pem -passout pass:s3creto-Xyz -out sinclave.pfx"
+        " && printf 'esto no es un certificado' > roto.pfx";
+    Resultado r = Ejecuta(orden);
+    ASSERT_EQ(r.estado, 0) << r.salida;
+  }
+  static void TearDownTestSuite() { std::system(("rm -rf " + Comillas(certs_)).c_str()); }
+
+  void SetUp() override {
+    char t[] = "/tmp/vvpdflib.XXXXXX";
+    dir_ = std::string(mkdtemp(t)) + "/";
+    logAnterior_ = DameLog().Fichero();
+    DameLog().SetFichero(dir_ + "log/varuvaro");
+    MakeDir(dir_ + "log");
+  }
+  void TearDown() override {
+    DameLog().SetFichero(logAnterior_);
+    std::system(("rm -rf " + Comillas(dir_)).c_str());
+  }
+
+  DatosFirma Firma(const std::string& pfx = "firma.pfx") const {
+    DatosFirma f;
+    f.pfx = certs_ + pfx;
+    f.clave = "s3creto-Xyz";
+    f.razon = "Validaci\xF3n de resultados \x80";
+    f.sitio = "M\xE1laga";
+    f.contacto = "laboratorio@example.org";
+    return f;
+  }
+  std::string Log() const {
+    return ReadWholeFile(DameLog().NombreDelDia(std::chrono::system_clock::now())).value_or("");
+  }
+
+  static std::string certs_;
+  std::string dir_;
+  std::string logAnterior_;
+};
+
+std::string PdfLibreria::certs_;
+
+TEST_F(PdfLibreria, AppendsTheDocumentPagesAfterTheReportCompressed) {
+  std::string informe = HazPdf(dir_ + "informe.pdf", {"Informe del paciente"});
+  // The stored document comes uncompressed, as some scanners write them.
+  HazPdf(dir_ + "doc.pdf", {"Adjunto uno", "Adjunto dos", "Adjunto tres"});
+  ASSERT_EQ(Ejecuta("qpdf --stream-data=uncompress " + Comillas(dir_ + "doc.pdf") + " " +
+                    Comillas(dir_ + "plano.pdf")).estado, 0);
+  std::string documento = *ReadWholeFile(dir_ + "plano.pdf");
+  ASSERT_NE(documento.find("(Adjunto dos)"), std::string::npos);
+
+  AnadeDocumento(informe, documento);
+
+  EXPECT_EQ(Paginas(informe), "4\n");
+  std::string texto = Texto(informe);
+  size_t a = texto.find("Informe del paciente"), b = texto.find("Adjunto uno"), c = texto.find("Adjunto dos"),
+         d = texto.find("Adjunto tres");
+  ASSERT_NE(d, std::string::npos) << texto;
+  EXPECT_TRUE(a < b && b < c && c < d) << texto;
+  EXPECT_TRUE(QpdfLimpio(informe));
+  EXPECT_EQ(ReadWholeFile(informe)->find("(Adjunto dos)"), std::string::npos) << "content left uncompressed";
+  EXPECT_EQ(MatchMask(dir_, "*").size(), 3u) << "a temporary file was left behind";
+}
+
+TEST_F(PdfLibreria, RefusesABrokenDocumentAndLeavesTheReportAsItWas) {
+  std::string informe = HazPdf(dir_ + "informe.pdf", {"Informe"});
+  std::string antes = *ReadWholeFile(informe);
+  const std::string casos[] = {
+      "",
+      "esto no es un PDF",
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n",
+      antes.substr(0, 20),
+  };
+  for (const std::string& doc : casos) {
+    try {
+      AnadeDocumento(informe, doc);
+      ADD_FAILURE() << "accepted: " << doc.substr(0, 40);
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "El documento adjunto no es un PDF v\xE1lido") << doc.substr(0, 40);
+    }
+    EXPECT_EQ(*ReadWholeFile(informe), antes);
+    EXPECT_EQ(MatchMask(dir_, "*").size(), 1u);
+  }
+}
+
+TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
+  struct Caso {
+    const char* nombre;
+    const char* pfx;
+    bool unido;  // sign a report with an appended document
+  } casos[] = {
+      {"plain report", "firma.pfx", false},
+      {"merged report", "firma.pfx", true},
+      {"legacy RC2/3DES certificate file", "legado.pfx", false},
+      {"certificate name in another letter case", "FIRMA.PFX", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::string entrada = HazPdf(dir_ + "entrada.pdf", {"Informe firmado"});
+    if (c.unido) AnadeDocumento(entrada, *ReadWholeFile(HazPdf(dir_ + "doc.pdf", {"A1", "A2", "A3"})));
+    std::string salida = dir_ + "firmado.pdf";
+    std::string mensaje;
+    ASSERT_EQ(FirmaFichero(entrada, salida, Firma(c.pfx), &mensaje), kFirmaHecha) << mensaje;
+
+    Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
+    EXPECT_NE(sig.salida.find("Signature Field Name: First Name"), std::string::npos) << sig.salida;
+    EXPECT_NE(sig.salida.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << sig.salida;
+    EXPECT_NE(sig.salida.find("Signing Hash Algorithm: SHA-256"), std::string::npos) << sig.salida;
+    EXPECT_NE(sig.salida.find("Signature is Valid."), std::string::npos) << sig.salida;
+    EXPECT_NE(sig.salida.find("Total document signed"), std::string::npos) << sig.salida;
+    EXPECT_TRUE(QpdfLimpio(salida));
+    EXPECT_EQ(Paginas(salida), c.unido ? "4\n" : "1\n");
+    // The Windows-1252 texts reach the /Sig dictionary as proper text strings.
+    std::string json = Ejecuta("qpdf --json=2 --json-key=qpdf " + Comillas(salida)).salida;
+    EXPECT_NE(json.find("\"/Reason\": \"u:Validaci\xC3\xB3n de resultados \xE2\x82\xAC\""), std::string::npos);
+    EXPECT_NE(json.find("\"/Location\": \"u:M\xC3\xA1laga\""), std::string::npos);
+    EXPECT_NE(json.find("\"/ContactInfo\": \"u:laboratorio@example.org\""), std::string::npos);
+    std::string compacto;
+    for (char ch : json)
+      if (ch != ' ' && ch != '\n') compacto += ch;
+    EXPECT_NE(compacto.find("\"/Rect\":[0,0,0,0],\"/Subtype\":\"/Widget\",\"/T\":\"u:FirstName\""),
+              std::string::npos) << "an invisible widget named First Name";
+    std::remove(salida.c_str());
+  }
+}
+
+TEST_F(PdfLibreria, AChangedByteBreaksTheSignature) {
+  std::string salida = dir_ + "firmado.pdf";
+  ASSERT_EQ(FirmaFichero(HazPdf(dir_ + "entrada.pdf", {"Glucosa 95 mg/dL"}), salida, Firma()), kFirmaHecha);
+  std::string pdf = *ReadWholeFile(salida);
+  size_t en = pdf.find("/MediaBox");
+  ASSERT_NE(en, std::string::npos);
+  pdf[en + 1] = 'm';  // one byte of the page dictionary, still a readable PDF
+  ASSERT_TRUE(WriteWholeFile(salida, pdf));
+  Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
+  EXPECT_EQ(sig.salida.find("Signature is Valid."), std::string::npos) << sig.salida;
+  EXPECT_NE(sig.salida.find("Digest Mismatch"), std::string::npos) << sig.salida;
+}
+
+TEST_F(PdfLibreria, FailuresAnswerTheirNumberAndLeaveNoSignedFile) {
+  std::string entrada = HazPdf(dir_ + "entrada.pdf", {"Informe"});
+  std::string noPdf = dir_ + "nopdf.pdf";
+  ASSERT_TRUE(WriteWholeFile(noPdf, "no soy un PDF"));
+  struct Caso {
+    const char* nombre;
+    std::string entrada, pfx, clave, salida;
+    int esperado;
+  } casos[] = {
+      {"input missing", dir_ + "falta.pdf", "firma.pfx", "s3creto-Xyz", dir_ + "s.pdf", kFirmaEntradaIlegible},
+      {"input not a PDF", noPdf, "firma.pfx", "s3creto-Xyz", dir_ + "s.pdf", kFirmaEntradaIlegible},
+      {"certificate missing", entrada, "falta.pfx", "s3creto-Xyz", dir_ + "s.pdf", kFirmaCertificadoIlegible},
+      {"certificate not PKCS#12", entrada, "roto.pfx", "s3creto-Xyz", dir_ + "s.pdf", kFirmaCertificadoIlegible},
+      {"wrong password", entrada, "firma.pfx", "otra-clave", dir_ + "s.pdf", kFirmaClaveIncorrecta},
+      {"wrong password, legacy file", entrada, "legado.pfx", "", dir_ + "s.pdf", kFirmaClaveIncorrecta},
+      {"no private key", entrada, "sinclave.pfx", "s3creto-Xyz", dir_ + "s.pdf", kFirmaClaveIncorrecta},
+      {"output folder missing", entrada, "firma.pfx", "s3creto-Xyz", dir_ + "no/hay/s.pdf",
+       kFirmaSalidaNoGrabable},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    DatosFirma f = Firma(c.pfx);
+    f.clave = c.clave;
+    std::string mensaje;
+    EXPECT_EQ(FirmaFichero(c.entrada, c.salida, f, &mensaje), c.esperado) << mensaje;
+    EXPECT_FALSE(mensaje.empty());
+    EXPECT_EQ(mensaje.find("s3creto"), std::string::npos) << mensaje;
+    EXPECT_FALSE(FileExists(c.salida));
+  }
+  EXPECT_EQ(MatchMask(dir_, "*").size(), 2u) << "a temporary file was left behind";
+  EXPECT_EQ(Log().find("s3creto"), std::string::npos);
+  EXPECT_NE(Log().find("FirmaFichero"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vv::pdf
