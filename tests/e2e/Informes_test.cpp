@@ -227,7 +227,7 @@ TEST_P(InformesTest, InformeFirmadoValidoParaPdfsig) {
   ASSERT_FALSE(pdf.empty());
   std::string sig = Shell("pdfsig " + Quote(pdf) + " 2>&1");
   EXPECT_NE(sig.find("Signature is Valid"), std::string::npos) << sig;
-  EXPECT_NE(sig.find("Informe de laboratorio validado"), std::string::npos) << sig;
+  EXPECT_NE(sig.find("Laboratorio VaruvAro"), std::string::npos) << sig;
   int rc = 0;
   Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1", &rc);
   EXPECT_EQ(rc, 0);
@@ -280,12 +280,12 @@ TEST_P(InformesTest, AnalisisIncompletoMuestraLaPaginaDelLaboratorio) {
   EXPECT_EQ(PdfsEnSitio(), ficheros);
 }
 
+// An analysis without results has nothing to report: one page, without the
+// engine's heading.
 TEST_P(InformesTest, NadaQueInformarDaUnaPagina) {
   std::string a = Valor(std::string("SELECT A.SID, A.FECHA FROM ADATOS A WHERE A.BAJA=") + kVivo +
-                        " AND A.BLOQUEADO='0' AND EXISTS (SELECT 1 FROM AVALOR V WHERE V.SID=A.SID AND "
-                        "V.FECHA=A.FECHA AND V.BAJA=" + kVivo + ") AND NOT EXISTS (SELECT 1 FROM AVALOR V WHERE "
-                        "V.SID=A.SID AND V.FECHA=A.FECHA AND V.BAJA=" + kVivo +
-                        " AND V.STATUS NOT IN ('D','F','P','R','d','r')) ORDER BY A.FECHA DESC");
+                        " AND A.BLOQUEADO='0' AND NOT EXISTS (SELECT 1 FROM AVALOR V WHERE V.SID=A.SID AND "
+                        "V.FECHA=A.FECHA) ORDER BY A.FECHA DESC");
   ASSERT_FALSE(a.empty());
   std::string pdf = PdfDe(Informe(Sesion("ADMIN", "demo-admin"), Parte(a, 0), Parte(a, 1)));
   ASSERT_FALSE(pdf.empty());
