@@ -374,10 +374,11 @@ TEST_P(InformesTest, AccesoDenegadoIgualParaAjenoIncompletoOInexistente) {
 }
 
 // The patient's link (UNO) prints the analysis and its other dates of the same
-// number, with the background sheet, and audits each date.
+// number, with the background sheet (the centres' model has none), and audits
+// each date.
 TEST_P(InformesTest, PacienteConOtrasFechasDelMismoAnalisis) {
   std::string f = Valor(std::string("SELECT PID, SID, MAX(FECHA), MIN(FECHA) FROM ADATOS WHERE BAJA=") + kVivo +
-                        " GROUP BY PID, SID HAVING COUNT(*)>1");
+                        " AND DEMO0 NOT IN ('C01', 'C02') GROUP BY PID, SID HAVING COUNT(*)>1");
   ASSERT_FALSE(f.empty());
   std::string pid = Parte(f, 0), sid = Parte(f, 1), ultima = Parte(f, 2), primera = Parte(f, 3);
   int a1 = Auditorias(sid, ultima), a2 = Auditorias(sid, primera);

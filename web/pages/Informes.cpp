@@ -65,11 +65,20 @@ std::string MensajeNoEncontrado(long long sid, int fecha) {
   return buf;
 }
 
+// A patient (a code without a web user row) reaches a report only through
+// its own record: a patient's session, the patient's analysis link or the
+// number and record of one of its analyses, each checked before.
+bool EsPaciente(const TUSRWEB& u) {
+  return u.Tipo == TUSRWEB::kNinguno && u.FilaWebusr.has_value() && !*u.FilaWebusr;
+}
+
 // The user may see the analysis when a live ADATOS row of this number and
-// date satisfies the user's access condition (and, for a patient's session,
-// belongs to that patient). It runs before anything else reads the analysis,
-// so that a refused user learns nothing about whether it exists or is
-// complete: missing and forbidden analyses get the same answer.
+// date satisfies the user's access condition (for a patient, belongs to the
+// patient instead: the profile a patient falls back on is the directory
+// users' group, whose condition is not about the patient). It runs before
+// anything else reads the analysis, so that a refused user learns nothing
+// about whether it exists or is complete: missing and forbidden analyses get
+// the same answer.
 bool PuedeVerAnalisis(TVIDUZADUDA& m, long long sid, int fecha) {
   Tnucleus& k = m.Nucleo();
   const TUSRWEB& u = m.Usuario;
@@ -79,7 +88,7 @@ bool PuedeVerAnalisis(TVIDUZADUDA& m, long long sid, int fecha) {
     sql += " AND PID=?";
     p.push_back(m.PidPaciente);
   }
-  if (!Trim(u.Condicion).empty()) sql += " AND (" + u.Condicion + ")";
+  if (!EsPaciente(u) && !Trim(u.Condicion).empty()) sql += " AND (" + u.Condicion + ")";
   if (!u.Valida) sql += " AND " + k.Ajustes().global + "<>'A'";
   sql += " AND BAJA=" + k.T3000();
   Escribe(sql);
