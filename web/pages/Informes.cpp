@@ -605,9 +605,16 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   }
   m.PDF().SaveToFile(ruta);
   m.Kesto().Fondo = nullptr;
+  Escribe("Informe escrito: " + std::to_string(m.PDF().PageCount()) + " p\xE1ginas");
 
-  if (!adjuntos.empty()) AnadeAdjuntos(m, sid, adjuntos, ruta);
-  if (!firma.pfx.empty()) FirmaInforme(m, ruta, firma);
+  if (!adjuntos.empty()) {
+    AnadeAdjuntos(m, sid, adjuntos, ruta);
+    Escribe("Documentos adjuntados");
+  }
+  if (!firma.pfx.empty()) {
+    FirmaInforme(m, ruta, firma);
+    Escribe("Informe firmado");
+  }
 
   // Only a complete (and signed) file counts as delivered.
   m.FicheroPDF = ruta;
