@@ -411,6 +411,67 @@ TEST_P(InformesTest, DocumentoGuardadoSeEntregaSinCambios) {
   EXPECT_NE(no.body.find("No existe documento"), std::string::npos);
 }
 
+// A patient's session reaches its own analyses only.
+TEST_P(InformesTest, SesionDePacienteSoloSusAnalisis) {
+  Answer l = S().Get("ACCION=PACIENTE&PID=100006&PWD=P100006");
+  const std::string marca = "name=\"SESIONID\" value=\"";
+  size_t p = l.body.find(marca);
+  ASSERT_NE(p, std::string::npos) << l.body.substr(0, 600);
+  p += marca.size();
+  std::string s = l.body.substr(p, l.body.find('"', p) - p);
+  std::string propio = Valor(std::string("SELECT A.SID, A.FECHA FROM ADATOS A WHERE A.PID='100006' AND A.BAJA=") +
+                             kVivo + " AND A.DEMO0 NOT IN ('C01', 'C02') ORDER BY A.FECHA");
+  std::string ajeno = Valor(std::string("SELECT SID, FECHA FROM ADATOS WHERE PID<>'100006' AND BAJA=") + kVivo +
+                            " ORDER BY FECHA");
+  ASSERT_FALSE(propio.empty());
+  EXPECT_FALSE(PdfDe(Informe(s, Parte(propio, 0), Parte(propio, 1))).empty());
+  Answer r = Informe(s, Parte(ajeno, 0), Parte(ajeno, 1));
+  EXPECT_EQ(PdfDe(r), "");
+  EXPECT_NE(r.body.find("Acceso denegado al an\xE1lisis"), std::string::npos) << r.body.substr(0, 600);
+}
+
+// A report of a thousand results is made in full and every result is marked;
+// a background sheet that cannot be drawn as written still leaves the report.
+TEST_P(InformesTest, MilResultadosYHojaDeFondoRara) {
+  std::string a = Analisis("M01", 4);
+  ASSERT_FALSE(a.empty());
+  std::string sid = Parte(a, 0), fecha = Parte(a, 1);
+  // SEDIM is on the laboratory's never-printed list
+  auto pruebas = Filas(std::string("SELECT CODIGO FROM PRUEBAS WHERE CLASE='1' AND CODIGO<>'SEDIM' AND BAJA=") + kVivo +
+                       " ORDER BY CODIGO");
+  ASSERT_GE(pruebas.size(), 10u);
+  for (int lote = 0; lote < 10; ++lote) {
+    std::string sql;
+    for (int i = lote * 100; i < lote * 100 + 100; ++i) {
+      sql += sql.empty() ? "INSERT INTO AVALOR (SID, FECHA, PRUEBA, MUESTRA, ORDEN, STATUS, VALOR, ALTA, BAJA) VALUES "
+                         : ",";
+      sql += "(" + sid + ", " + fecha + ", '" + pruebas[static_cast<size_t>(i) % pruebas.size()] + "', 'L" +
+             std::to_string(i) + "', " + std::to_string(1000 + i) + ", 'V', '" + std::to_string(i) +
+             ".5', '2024-01-01 00:00:00', " + kVivo + ")";
+    }
+    Ejecuta(sql);
+  }
+  std::string hoja = Valor("SELECT LIBRE FROM LOCAL WHERE BLOQUE='HOJAS' AND ITEMS='FONDOWEB'");
+  Ejecuta("UPDATE LOCAL SET LIBRE='<TABLE><TR><TD>[#A][!A]<IMG SRC=\"/etc/passwd.BMP\"><hPIE><XML>' "
+          "WHERE BLOQUE='HOJAS' AND ITEMS='FONDOWEB'");
+  Ejecuta("UPDATE WEBGRUPOS SET PARAMETROS=PARAMETROS || '\r\nCONLOGO=S' WHERE CODIGO='CONSULTA1'");
+  Answer r = Informe(Sesion("DRAPENA", "pena2024"), sid, fecha);
+  Ejecuta("UPDATE WEBGRUPOS SET PARAMETROS=REPLACE(PARAMETROS, '\r\nCONLOGO=S', '') WHERE CODIGO='CONSULTA1'");
+  std::string pdf = PdfDe(r);
+  ASSERT_FALSE(pdf.empty()) << r.body.substr(0, 600);
+  EXPECT_GT(Paginas(pdf), 20);
+  EXPECT_NE(Texto(pdf).find("999.5"), std::string::npos);
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM AVALOR WHERE SID=" + sid + " AND FECHA=" + fecha + " AND STATUS='I' AND "
+                  "MUESTRA LIKE 'L%'"),
+            "1000");
+  std::string log = Shell("cat " + Quote(S().CgiBin()) + "log/*.LOG 2>/dev/null");
+  EXPECT_NE(log.find("Fondo: "), std::string::npos);
+  std::string escapada;
+  for (char ch : hoja) escapada += ch == '\'' ? std::string("''") : std::string(1, ch);
+  Ejecuta("UPDATE LOCAL SET LIBRE='" + escapada + "' WHERE BLOQUE='HOJAS' AND ITEMS='FONDOWEB'");
+  Ejecuta("DELETE FROM AVALOR WHERE SID=" + sid + " AND FECHA=" + fecha + " AND MUESTRA LIKE 'L%'");
+}
+
 INSTANTIATE_TEST_SUITE_P(Bases, InformesTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& i) { return i.param; });
 

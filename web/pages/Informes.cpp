@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string_view>
 
 #include "kernel/Cifrado.h"
@@ -507,18 +508,38 @@ std::vector<MarcaImpreso> ResultadosImpresos(TVIDUZADUDA& m) {
   return marcas;
 }
 
+// The marks reach the database in a few statements (results grouped by their
+// new letter, a bounded number of results each), so that a report of
+// thousands of results does not pay one write per result.
 void ActualizaImpreso(TVIDUZADUDA& m, long long sid, int fecha, const std::vector<MarcaImpreso>& marcas) {
   Escribe("Actualiza Impreso");
+  constexpr size_t kPorSentencia = 100;
   Tnucleus& k = m.Nucleo();
   std::string ahora = k.FechaSQL(Ahora());
-  for (const MarcaImpreso& r : marcas) {
-    db::Params claves{std::to_string(sid), std::to_string(fecha), r.prueba, r.muestra};
-    k.EjecutaSQL("UPDATE AVALOR SET STATUS=?" + k.MarcaModificacion() +
-                     " WHERE SID=? AND FECHA=? AND PRUEBA=? AND MUESTRA=? AND BAJA=" + k.T3000(),
-                 {std::string(1, r.estado), claves[0], claves[1], claves[2], claves[3]});
-    k.EjecutaSQL("UPDATE BVALOR SET QINF=?, FHINF=?"
-                     " WHERE SID=? AND FECHA=? AND PRUEBA=? AND MUESTRA=? AND BAJA=" + k.T3000(),
-                 {m.Usuario.CodigoAuditoria, ahora, claves[0], claves[1], claves[2], claves[3]});
+  auto donde = [&](db::Params& p, const std::vector<const MarcaImpreso*>& grupo) {
+    std::string sql = " WHERE SID=? AND FECHA=? AND BAJA=" + k.T3000() + " AND (";
+    p.push_back(std::to_string(sid));
+    p.push_back(std::to_string(fecha));
+    for (size_t i = 0; i < grupo.size(); ++i) {
+      sql += i ? " OR (PRUEBA=? AND MUESTRA=?)" : "(PRUEBA=? AND MUESTRA=?)";
+      p.push_back(grupo[i]->prueba);
+      p.push_back(grupo[i]->muestra);
+    }
+    return sql + ")";
+  };
+  std::map<char, std::vector<const MarcaImpreso*>> porLetra;
+  for (const MarcaImpreso& r : marcas) porLetra[r.estado].push_back(&r);
+  for (const auto& [letra, todas] : porLetra) {
+    for (size_t i = 0; i < todas.size(); i += kPorSentencia) {
+      std::vector<const MarcaImpreso*> grupo(todas.begin() + static_cast<long>(i),
+                                             todas.begin() + static_cast<long>(std::min(todas.size(), i + kPorSentencia)));
+      db::Params p{std::string(1, letra)};
+      std::string sql = "UPDATE AVALOR SET STATUS=?" + k.MarcaModificacion() + donde(p, grupo);
+      k.EjecutaSQL(sql, p);
+      db::Params q{m.Usuario.CodigoAuditoria, ahora};
+      sql = "UPDATE BVALOR SET QINF=?, FHINF=?" + donde(q, grupo);
+      k.EjecutaSQL(sql, q);
+    }
   }
 }
 
