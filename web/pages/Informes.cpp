@@ -374,9 +374,16 @@ void AnadeAdjuntos(TVIDUZADUDA& m, long long sid, const std::vector<Adjunto>& li
 }
 
 // The background sheet: a report template expanded by its own engine and
-// typeset over the whole page; nullptr when there is none or it fails (the
-// report goes on without it).
+// typeset over the whole page, drawn under every report page while it lives;
+// none when there is none or it fails (the report goes on without it).
 struct HojaFondo {
+  explicit HojaFondo(TKestoHTML& p) : principal(p) {}
+  ~HojaFondo() {
+    if (principal.Fondo == kesto.get()) principal.Fondo = nullptr;
+  }
+  HojaFondo(const HojaFondo&) = delete;
+  HojaFondo& operator=(const HojaFondo&) = delete;
+  TKestoHTML& principal;
   std::unique_ptr<TDMImprime> motor;
   std::unique_ptr<TKestoHTML> kesto;
 };
@@ -609,7 +616,7 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   const std::string& html = dm.TextoInforme();
   bool nada = html.find(kNadaQueInformar) != std::string::npos;
   PreparaPDF(m, ruta);
-  HojaFondo hoja;
+  HojaFondo hoja(m.Kesto());
   if (u.ConLogo) PreparaFondo(m, modelo, hoja);
   DibujaInforme(m, ReemplazaTexto(html, kNadaQueInformar, "", 0), nada);
 
@@ -625,7 +632,6 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
     dibujados.push_back({otra, ResultadosImpresos(m)});
   }
   m.PDF().SaveToFile(ruta);
-  m.Kesto().Fondo = nullptr;
   Escribe("Informe escrito: " + std::to_string(m.PDF().PageCount()) + " p\xE1ginas");
 
   if (!adjuntos.empty()) {
