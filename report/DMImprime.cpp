@@ -14,10 +14,9 @@ namespace vv {
 namespace {
 
 // Bounds that keep a faulty template or settings text from costing more than
-// a report may: the size of one piece of template and of the whole document,
-// and the resumptions of a piece that pauses on "*" tokens.
+// a report may: the size of one piece of template and the resumptions of a
+// piece that pauses on "*" tokens.
 constexpr size_t kMaxPieza = 4u << 20;
-constexpr size_t kMaxDocumento = 64u << 20;
 constexpr int kMaxReanudaciones = 100000;
 
 const char* const kNadaQueInformar = "<CENTER><H1><XX>\xA1Nada que informar!</XX></H1></CENTER>";
@@ -152,7 +151,7 @@ void TDMImprime::Impl::CorreLineas(const std::vector<std::string>& lineas) {
   parser.SetPlantilla(lineas);
   parser.Ejecuta();
   for (int i = 0; parser.Pausado() && i < kMaxReanudaciones; ++i) parser.Ejecuta();
-  if (parser.Salida().size() > kMaxDocumento) throw Error("El informe excede el tama\xF1o m\xE1ximo");
+  if (parser.Salida().size() > kMaxDocumentoInforme) throw Error("El informe excede el tama\xF1o m\xE1ximo");
 }
 
 void TDMImprime::Impl::Corre(const std::string& texto) {
@@ -202,79 +201,89 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
   actual = 1;
 
   InicioInforme();
-  int nivelMicro = static_cast<int>(IntDef(TextoParametro("NIVELMICRO"), 1));
-  const tItemPrueba* previo = nullptr;
-  int inicioSeccion = 1;
-  for (size_t i = 0; i < items.size(); ++i) {
-    char e = items[i].estado;
-    if (e < 'A' || e > 'Z') continue;
-    actual = static_cast<int>(i) + 1;
-    // Copies: the vector is not changed during the walk, but the previous
-    // item's codes are read after this item's section is selected.
-    const tItemPrueba& it = items[i];
-    std::string v1, v2, v3, vm;
-    if (previo) v1 = previo->seccion1, v2 = previo->seccion2, v3 = previo->seccion3, vm = previo->muestra;
-    bool cambiaMuestra = !previo || vm != it.muestra;
-    // A change at an outer level ends and starts every inner level too.
-    bool cambia1 = cambiaMuestra || !previo || v1 != it.seccion1;
-    bool cambia2 = cambia1 || v2 != it.seccion2;
-    bool cambia3 = cambia2 || v3 != it.seccion3;
-    if (cambia3) {
-      if (previo) {
-        CierraSeccion(inicioSeccion, static_cast<int>(previo - items.data()) + 1);
-        if (!v3.empty()) CabeceraSeccion(v1, v2, v3, true);
-        if (!v2.empty() && cambia2) CabeceraSeccion(v1, v2, "", true);
-        if (!v1.empty() && cambia1) CabeceraSeccion(v1, "", "", true);
-      }
-      inicioSeccion = static_cast<int>(i) + 1;
-      SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
-      CambioPagina();
-      bool muestraNueva = cambiaMuestra && !it.muestra.empty();
-      if (nivelMicro == 0 && muestraNueva) CabeceraMuestra(it.muestra);
-      if (!it.seccion1.empty() && cambia1) CabeceraSeccion(it.seccion1, "", "", false);
-      if (nivelMicro == 1 && muestraNueva) CabeceraMuestra(it.muestra);
-      if (!it.seccion2.empty() && cambia2) CabeceraSeccion(it.seccion1, it.seccion2, "", false);
-      if (nivelMicro == 2 && muestraNueva) CabeceraMuestra(it.muestra);
-      if (!it.seccion3.empty()) CabeceraSeccion(it.seccion1, it.seccion2, it.seccion3, false);
-      if (nivelMicro == 3 && muestraNueva) CabeceraMuestra(it.muestra);
-      SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
-    }
-    ImprimeItem(estadoPagina, ModoTabla()[0]);
-    if (estadoPagina == 5) estadoPagina = 4;
-    previo = &items[i];
-  }
-  if (previo) {
-    CierraSeccion(inicioSeccion, static_cast<int>(previo - items.data()) + 1);
-    if (!previo->seccion3.empty()) CabeceraSeccion(previo->seccion1, previo->seccion2, previo->seccion3, true);
-    if (!previo->seccion2.empty()) CabeceraSeccion(previo->seccion1, previo->seccion2, "", true);
-    if (!previo->seccion1.empty()) CabeceraSeccion(previo->seccion1, "", "", true);
-  }
-  if (estadoPagina == 1) Corre("<!--ZEPAL /PARRAFO-->");
+  Recorre();
   actual = 0;
   elegido = nullptr;
   if (evolucion) GanchoHistoria("informe de evoluci\xF3n");
 
+  CodigosImpresos();
+  FinInforme();
+  items.clear();
+  elegido = nullptr;
+  actual = 0;
+  NotasExternas();
+}
+
+// The walk over the report's lines in printing order: the sections (and
+// samples) that end and start between two lines, then the line itself.
+void TDMImprime::Impl::Recorre() {
+  int nivelMicro = static_cast<int>(IntDef(TextoParametro("NIVELMICRO"), 1));
+  int previo = 0;  // 1-based index of the last line visited
+  int inicioSeccion = 1;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].estado < 'A' || items[i].estado > 'Z') continue;
+    actual = static_cast<int>(i) + 1;
+    const tItemPrueba* antes = previo ? &items[static_cast<size_t>(previo) - 1] : nullptr;
+    const tItemPrueba& it = items[i];
+    Cambio c;
+    c.muestra = !antes || antes->muestra != it.muestra;
+    // A change at an outer level ends and starts every inner level too.
+    c.nivel1 = c.muestra || antes->seccion1 != it.seccion1;
+    c.nivel2 = c.nivel1 || antes->seccion2 != it.seccion2;
+    c.nivel3 = c.nivel2 || antes->seccion3 != it.seccion3;
+    if (c.nivel3) {
+      if (antes) CierraSeccion(inicioSeccion, previo, c);
+      inicioSeccion = actual;
+      AbreSeccion(it, c, nivelMicro);
+    }
+    ImprimeItem(estadoPagina, ModoTabla()[0]);
+    if (estadoPagina == 5) estadoPagina = 4;
+    previo = actual;
+  }
+  if (previo) CierraSeccion(inicioSeccion, previo, Cambio{true, true, true, true});
+  if (estadoPagina == 1) Corre("<!--ZEPAL /PARRAFO-->");
+}
+
+// The page policy of the new section, then its headers, outermost first,
+// with the sample's header at the depth NIVELMICRO says.
+void TDMImprime::Impl::AbreSeccion(const tItemPrueba& it, const Cambio& c, int nivelMicro) {
+  SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
+  CambioPagina();
+  bool muestraNueva = c.muestra && !it.muestra.empty();
+  if (nivelMicro == 0 && muestraNueva) CabeceraMuestra(it.muestra);
+  if (!it.seccion1.empty() && c.nivel1) CabeceraSeccion(it.seccion1, "", "", false);
+  if (nivelMicro == 1 && muestraNueva) CabeceraMuestra(it.muestra);
+  if (!it.seccion2.empty() && c.nivel2) CabeceraSeccion(it.seccion1, it.seccion2, "", false);
+  if (nivelMicro == 2 && muestraNueva) CabeceraMuestra(it.muestra);
+  if (!it.seccion3.empty()) CabeceraSeccion(it.seccion1, it.seccion2, it.seccion3, false);
+  if (nivelMicro == 3 && muestraNueva) CabeceraMuestra(it.muestra);
+  SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
+}
+
+// The codes of the tests the report prints, for the portal's graphs.
+void TDMImprime::Impl::CodigosImpresos() {
   codigosImpresos.clear();
   std::set<std::string> vistos;
   for (const auto& it : items) {
     if (it.impreso != "1" || !vistos.insert(it.prueba).second) continue;
     codigosImpresos += (codigosImpresos.empty() ? "" : ",") + ComillasSQL(it.prueba);
   }
-  FinInforme();
-  items.clear();
-  NotasExternas();
 }
 
 // Closes the section the walk leaves (items inicio..ultimo, 1-based): pending
-// items of table mode 2, the results table, and the section's history and
-// calendar.
-void TDMImprime::Impl::CierraSeccion(int inicio, int ultimo) {
+// items of table mode 2, the results table, the section's history and
+// calendar, and the footers of the levels that end, innermost first.
+void TDMImprime::Impl::CierraSeccion(int inicio, int ultimo, const Cambio& c) {
   if (ModoTabla() == "2") ImprimePendientes(inicio, ultimo);
   CierraTabla();
-  const tItemPrueba& it = items[static_cast<size_t>(ultimo) - 1];
+  // A copy: the footers select other sections.
+  const tItemPrueba it = items[static_cast<size_t>(ultimo) - 1];
   SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
   if (!TextoParametro("HISTORIAL").empty()) GanchoHistoria("historial de la secci\xF3n");
   if (!TextoParametro("CALENDARIO").empty()) GanchoHistoria("calendario de dosis");
+  if (!it.seccion3.empty()) CabeceraSeccion(it.seccion1, it.seccion2, it.seccion3, true);
+  if (!it.seccion2.empty() && c.nivel2) CabeceraSeccion(it.seccion1, it.seccion2, "", true);
+  if (!it.seccion1.empty() && c.nivel1) CabeceraSeccion(it.seccion1, "", "", true);
 }
 
 std::string TDMImprime::Impl::ModoTabla() {
@@ -405,13 +414,16 @@ void TDMImprime::Impl::SeleccionaSeccion(const std::string& s1, const std::strin
       if (!Trim(f.iPie).empty()) seccion.pie = f.iPie;
     }
   }
-  if (Trim(paramsSeccion.Valor("SECFIJA")) == "1") {
+  // A fixed section (SECFIJA) prints no heading at all and its lines go in
+  // one table.
+  bool fija = Trim(paramsSeccion.Valor("SECFIJA")) == "1";
+  if (fija) {
     seccion.cabecera.clear();
     paramsSeccion.PonValor("MODOTABLA", "0");
   }
   // A section without a header of its own is headed by its title (a
   // section missing from the catalogue has none and gets no heading).
-  if (Trim(seccion.cabecera).empty() && !seccion.titulo.empty()) {
+  if (!fija && Trim(seccion.cabecera).empty() && !seccion.titulo.empty()) {
     int n = !s1.empty() + !s2.empty() + !s3.empty();
     std::string titulo = EscapaHTML(seccion.titulo);
     std::string defecto = n > 1 ? "<H%d>%s</H%d><BR>" : "<CENTER><H%d>%s</H%d></CENTER><BR>";

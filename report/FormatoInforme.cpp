@@ -9,13 +9,15 @@ namespace {
 
 constexpr size_t kAnchoMaximo = 1000;
 
-size_t LeeCifras(std::string_view f, size_t& i) {
+// A width or precision; above kAnchoMaximo it is taken for a mistake.
+std::optional<size_t> LeeCifras(std::string_view f, size_t& i) {
   size_t n = 0;
   while (i < f.size() && f[i] >= '0' && f[i] <= '9') {
-    if (n < kAnchoMaximo) n = n * 10 + static_cast<size_t>(f[i] - '0');
+    n = n * 10 + static_cast<size_t>(f[i] - '0');
+    if (n > kAnchoMaximo) return std::nullopt;
     ++i;
   }
-  return n > kAnchoMaximo ? kAnchoMaximo : n;
+  return n;
 }
 
 void Rellena(std::string& t, size_t ancho, bool izquierda, char relleno) {
@@ -46,22 +48,22 @@ std::optional<std::string> FormatoAjuste(std::string_view f, const std::vector<A
     }
     bool izquierda = false, ceros = false;
     for (; i < f.size() && (f[i] == '-' || f[i] == '0'); ++i) (f[i] == '-' ? izquierda : ceros) = true;
-    size_t ancho = LeeCifras(f, i);
-    size_t precision = std::string::npos;
+    auto ancho = LeeCifras(f, i);
+    std::optional<size_t> precision = std::string::npos;
     if (i < f.size() && f[i] == '.') {
       ++i;
       precision = LeeCifras(f, i);
     }
-    if (i >= f.size() || arg >= valores.size()) return std::nullopt;
+    if (!ancho || !precision || i >= f.size() || arg >= valores.size()) return std::nullopt;
     char tipo = ToLower1252(f[i]);
     const ArgumentoFormato& v = valores[arg++];
     std::string t;
     if (tipo == 's' && std::holds_alternative<std::string>(v)) {
-      t = std::get<std::string>(v).substr(0, precision);
-      Rellena(t, ancho, izquierda, ' ');
-    } else if (tipo == 'd' && std::holds_alternative<long long>(v) && precision == std::string::npos) {
+      t = std::get<std::string>(v).substr(0, *precision);
+      Rellena(t, *ancho, izquierda, ' ');
+    } else if (tipo == 'd' && std::holds_alternative<long long>(v) && *precision == std::string::npos) {
       t = IntToStr(std::get<long long>(v));
-      Rellena(t, ancho, izquierda, ceros ? '0' : ' ');
+      Rellena(t, *ancho, izquierda, ceros ? '0' : ' ');
     } else {
       return std::nullopt;
     }

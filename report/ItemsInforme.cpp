@@ -3,6 +3,7 @@
 // (ADICIONALES), and the count of templates that print each comment.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
@@ -58,51 +59,88 @@ bool TDMImprime::Impl::Disponible(char status) const {
   return imprimeValidados ? EstadoValidadoTodo(status) : EstadoYaImpreso(status);
 }
 
-// The test's catalogue row valid on the analysis date, read once per run.
-const FilaPrueba& TDMImprime::Impl::LeePrueba(const std::string& codigo) {
-  auto it = cachePruebas.find(codigo);
-  if (it != cachePruebas.end()) return it->second;
-  FilaPrueba f;
+namespace {
+
+constexpr size_t kCodigosPorConsulta = 100;
+
+const char* const kColumnasPrueba =
+    " CODIGO,BAJA,SECCION1,SECCION2,SECCION3,DESCRIPCION,TITULO,\r\n"
+    "    UNIDADES,UI,FACTORUI,DECIMALESUI,ITEMS,ASOCIADA,IMPRESION,IMPRESO,GRUPO,ORDEN FROM PRUEBAS";
+const char* const kColumnasIdioma = " CODIGO,BAJA,TITULO,UNIDADES,FACTOR,DECIMALES,TEXTO,IMPRESO FROM IPRUEBAS";
+
+void LeeFilaPrueba(const db::Query& q, FilaPrueba& f) {
+  f.hallada = true;
+  f.seccion1 = Trim(q.Get(2));
+  f.seccion2 = Trim(q.Get(3));
+  f.seccion3 = Trim(q.Get(4));
+  f.descripcion = Trim(q.Get(5));
+  f.titulo = Trim(q.Get(6));
+  f.unidades = Trim(q.Get(7));
+  f.ui = Trim(q.Get(8));
+  f.factorUI = NumeroDef(Trim(q.Get(9)), 1);
+  f.decimalesUI = Entero(q.Get(10), 2);
+  f.items = q.Get(11);
+  f.asociada = Trim(q.Get(12));
+  f.impresion = q.Get(13);
+  f.impreso = Trim(q.Get(14));
+  f.orden = NumeroDef(Trim(q.Get(15)), 0) * 200000 + NumeroDef(Trim(q.Get(16)), 0);
+}
+
+void LeeFilaIdioma(const db::Query& q, FilaPrueba& f) {
+  f.idioma = true;
+  f.iTitulo = Trim(q.Get(2));
+  f.iUnidades = Trim(q.Get(3));
+  f.factor = NumeroDef(Trim(q.Get(4)), 1);
+  f.decimales = Entero(q.Get(5), 2);
+  f.iTexto = q.Get(6);
+  f.iImpreso = Trim(q.Get(7));
+}
+
+}  // namespace
+
+// Reads the catalogue rows valid on the analysis date (and their language
+// rows) of many tests at once: one query per hundred codes instead of one
+// per result. The first row of each code in BAJA order is the valid one.
+void TDMImprime::Impl::LeePruebas(const std::vector<std::string>& codigos) {
+  std::vector<std::string> faltan;
+  for (const auto& c : codigos)
+    if (!cachePruebas.count(c) && std::find(faltan.begin(), faltan.end(), c) == faltan.end()) faltan.push_back(c);
   int fecha = static_cast<int>(IntDef(k.Analisis.Fecha, 0));
   std::string desde = "'" + k.FechaSQL(EnteroAFecha(fecha)) + "'";
-  db::Query q = k.Consulta("SELECT " + k.SqlTop(1) +
-                               " BAJA,SECCION1,SECCION2,SECCION3,DESCRIPCION,TITULO,\r\n"
-                               "    UNIDADES,UI,FACTORUI,DECIMALESUI,ITEMS,ASOCIADA,IMPRESION,IMPRESO,GRUPO,ORDEN "
-                               "FROM PRUEBAS\r\nWHERE CODIGO=? AND BAJA>" + desde + "\r\nORDER BY BAJA",
-                           {codigo}, 1);
-  if (q.Next()) {
-    f.hallada = true;
-    f.seccion1 = Trim(q.Get(1));
-    f.seccion2 = Trim(q.Get(2));
-    f.seccion3 = Trim(q.Get(3));
-    f.descripcion = Trim(q.Get(4));
-    f.titulo = Trim(q.Get(5));
-    f.unidades = Trim(q.Get(6));
-    f.ui = Trim(q.Get(7));
-    f.factorUI = NumeroDef(Trim(q.Get(8)), 1);
-    f.decimalesUI = Entero(q.Get(9), 2);
-    f.items = q.Get(10);
-    f.asociada = Trim(q.Get(11));
-    f.impresion = q.Get(12);
-    f.impreso = Trim(q.Get(13));
-    f.orden = NumeroDef(Trim(q.Get(14)), 0) * 200000 + NumeroDef(Trim(q.Get(15)), 0);
-  }
-  if (!k.Idioma.empty()) {
-    db::Query iq = k.Consulta("SELECT " + k.SqlTop(1) +
-                                  " TITULO,UNIDADES,FACTOR,DECIMALES,TEXTO,IMPRESO FROM IPRUEBAS\r\n"
-                                  "WHERE CODIGO=? AND IDIOMA=? AND BAJA>" + desde + "\r\nORDER BY BAJA",
-                              {codigo, k.Idioma}, 1);
-    if (iq.Next()) {
-      f.idioma = true;
-      f.iTitulo = Trim(iq.Get(0));
-      f.iUnidades = Trim(iq.Get(1));
-      f.factor = NumeroDef(Trim(iq.Get(2)), 1);
-      f.decimales = Entero(iq.Get(3), 2);
-      f.iTexto = iq.Get(4);
-      f.iImpreso = Trim(iq.Get(5));
+  for (size_t i = 0; i < faltan.size(); i += kCodigosPorConsulta) {
+    size_t n = std::min(kCodigosPorConsulta, faltan.size() - i);
+    db::Params claves(faltan.begin() + static_cast<long>(i), faltan.begin() + static_cast<long>(i + n));
+    std::string marcas;
+    for (size_t j = 0; j < n; ++j) marcas += j ? ",?" : "?";
+    std::map<std::string, FilaPrueba> leidas;
+    for (size_t j = 0; j < n; ++j) leidas[faltan[i + j]];
+    std::string donde = "\r\nWHERE CODIGO IN (" + marcas + ") AND BAJA>" + desde;
+    db::Query q = k.Consulta(std::string("SELECT") + kColumnasPrueba + donde + "\r\nORDER BY CODIGO,BAJA", claves);
+    while (q.Next()) {
+      auto it = leidas.find(q.Get(0));
+      if (it != leidas.end() && !it->second.hallada) LeeFilaPrueba(q, it->second);
     }
+    if (!k.Idioma.empty()) {
+      claves.push_back(k.Idioma);
+      db::Query iq = k.Consulta(std::string("SELECT") + kColumnasIdioma + donde +
+                                    " AND IDIOMA=?\r\nORDER BY CODIGO,BAJA",
+                                claves);
+      while (iq.Next()) {
+        auto it = leidas.find(iq.Get(0));
+        if (it != leidas.end() && !it->second.idioma) LeeFilaIdioma(iq, it->second);
+      }
+    }
+    for (auto& [codigo, fila] : leidas) cachePruebas.emplace(codigo, std::move(fila));
   }
-  return cachePruebas.emplace(codigo, std::move(f)).first->second;
+}
+
+const FilaPrueba& TDMImprime::Impl::LeePrueba(const std::string& codigo) {
+  auto it = cachePruebas.find(codigo);
+  if (it == cachePruebas.end()) {
+    LeePruebas({codigo});
+    it = cachePruebas.find(codigo);
+  }
+  return it->second;
 }
 
 namespace {
@@ -202,6 +240,12 @@ void TDMImprime::Impl::RecogeItems(bool soloNuevos, bool completo) {
   modo = 'R';
   provisional = false;
   int cuenta = 0, yaImpresos = 0;
+  std::vector<std::string> codigos;
+  for (const auto& r : k.Resultados) {
+    codigos.push_back(r.Prueba);
+    if (!r.Muestra.empty()) codigos.push_back(MuestraBase(r.Muestra));
+  }
+  LeePruebas(codigos);
   for (int i = 1; i <= static_cast<int>(k.Resultados.size()); ++i) {
     if (!k.SeleccionaResultado(i)) continue;
     const tResultado& r = *k.ResultadoActual();
@@ -338,7 +382,7 @@ void TDMImprime::Impl::CuentaComentarios() {
   parserAux.OnToken = [&](TParser&, std::string& token) {
     std::string t = Upper(token);
     std::string codigo, nombre = t;
-    size_t dos = t.find(':');
+    size_t dos = t.rfind(':');
     if (dos != std::string::npos) {
       codigo = Trim(t.substr(0, dos));
       nombre = Trim(t.substr(dos + 1));

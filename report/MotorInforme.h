@@ -23,6 +23,10 @@ namespace vv {
 
 class Tnucleus;
 
+// The largest report document a run may build; beyond it the run ends with
+// an error instead of filling memory (a template that loops over a big piece).
+inline constexpr size_t kMaxDocumentoInforme = 64u << 20;
+
 // Result status groups of the report lines.
 inline bool EnLetras(char c, const char* conjunto) {
   return c != 0 && std::string_view(conjunto).find(c) != std::string_view::npos;
@@ -157,7 +161,14 @@ struct TDMImprime::Impl {
   void FinInforme();
   void Corre(const std::string& texto);
   void CorreLineas(const std::vector<std::string>& lineas);
-  void CierraSeccion(int inicio, int ultimo);
+  // What changes between two consecutive lines of the walk.
+  struct Cambio {
+    bool muestra = false, nivel1 = false, nivel2 = false, nivel3 = false;
+  };
+  void Recorre();
+  void AbreSeccion(const tItemPrueba& it, const Cambio& c, int nivelMicro);
+  void CierraSeccion(int inicio, int ultimo, const Cambio& c);
+  void CodigosImpresos();
   void CambioPagina();
   void SeleccionaSeccion(const std::string& s1, const std::string& s2, const std::string& s3);
   const FilaSeccion& LeeSeccion(const std::string& s1, const std::string& s2, const std::string& s3);
@@ -191,6 +202,7 @@ struct TDMImprime::Impl {
 
   // ---- ItemsInforme.cpp ----
   const FilaPrueba& LeePrueba(const std::string& codigo);
+  void LeePruebas(const std::vector<std::string>& codigos);
   bool Disponible(char status) const;
   tItemPrueba CreaItem(const tResultado& r);
   tItemPrueba CreaTemporal(const std::string& codigo);

@@ -44,6 +44,7 @@ std::string NumeroG6(double v) {
 }  // namespace
 
 void TDMImprime::Impl::HazToken(std::string& token) {
+  if (parser.Salida().size() > kMaxDocumentoInforme) throw Error("El informe excede el tama\xF1o m\xE1ximo");
   std::string t = Upper(token);
   if (t == "<" || t == ">") {
     token = t == "<" ? "&lt;" : "&gt;";
@@ -309,7 +310,9 @@ bool TDMImprime::Impl::TokenNombrado(const std::string& t, std::string& texto, b
 // that the analysis does not hold), ":field" (the associated test of the
 // current line) and "field" (the current line).
 void TDMImprime::Impl::TokenCampo(const std::string& t, std::string& texto, bool& plano, std::string& marca) {
-  size_t dos = t.find(':');
+  // Field names hold no colon, codes may ("ORINA:1" samples): the last one
+  // separates.
+  size_t dos = t.rfind(':');
   std::string codigo, campo = t;
   tItemPrueba* item = nullptr;
   std::optional<tItemPrueba> temporal;
@@ -347,7 +350,9 @@ bool TDMImprime::Impl::CampoItem(tItemPrueba* item, const std::string& campo, st
   if (!item) return true;
   tItemPrueba& it = *item;
   const std::string& c = it.codigo;
-  std::string sello = it.disponible ? FormateaFechaHora("yyyymmddhhnnss", it.fhVal) : std::string();
+  // The validation time identifies the printed value; a line without one
+  // (no audit row) carries none.
+  std::string sello = it.disponible && it.fhVal > 0 ? FormateaFechaHora("yyyymmddhhnnss", it.fhVal) : std::string();
   std::string igualSello = sello.empty() ? "" : "=" + sello;
   if (campo == "DESCRIPCION" || campo == "TITULO" || campo == "SUBTITULO") {
     marca = (campo == "SUBTITULO" ? "xt " : "XT ") + c;
