@@ -28,9 +28,14 @@ const VvPdfModule* Modulo(std::string* error) {
     *error = fallo;
     return tabla;
   }
-  std::string ruta = DirOf(ProgramPath()) + kModulo;
-  void* h = dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
+  // Always a full path: a bare name would let dlopen search the system's
+  // library folders for a module of that name.
+  std::string programa = ProgramPath();
+  std::string ruta = DirOf(programa) + kModulo;
+  void* h = programa.empty() ? nullptr : dlopen(ruta.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (programa.empty()) {
+    fallo = "no se conoce la carpeta del programa";
+  } else if (!h) {
     const char* e = dlerror();
     fallo = e ? e : ruta;
   } else if (auto f = reinterpret_cast<VvPdfModuleTableFn>(dlsym(h, "VvPdfModuleTable")); !f) {
@@ -84,26 +89,33 @@ std::string MensajeFirma(int codigo) {
 }
 
 int Firma(const std::string& entrada, const std::string& salida, const DatosFirma& firma, std::string* detalle) {
+  auto falla = [detalle](int codigo, const std::string& que) {
+    *detalle = que;
+    return codigo;
+  };
   std::optional<std::string> pdf = ReadWholeFile(entrada);
-  if (!pdf) return *detalle = entrada, kFirmaEntradaIlegible;
+  if (!pdf) return falla(kFirmaEntradaIlegible, entrada);
   std::string rutaPfx = RutaCertificado(firma.pfx);
   std::optional<std::string> pfx = firma.pfx.empty() ? std::nullopt : ReadWholeFile(rutaPfx);
-  if (!pfx) return *detalle = rutaPfx, kFirmaCertificadoIlegible;
+  if (!pfx) return falla(kFirmaCertificadoIlegible, rutaPfx);
   const VvPdfModule* m = Modulo(detalle);
   if (!m) return kFirmaSinModulo;
 
+  // PKCS#12 keys are derived from the password's Unicode characters, which
+  // OpenSSL reads as UTF-8 (Windows exports them from the same characters).
+  std::string clave = Utf8De1252(firma.clave);
   std::string razon = Utf8De1252(firma.razon), sitio = Utf8De1252(firma.sitio);
   std::string contacto = Utf8De1252(firma.contacto), campo = Utf8De1252(firma.campo);
   std::string fecha = FechaPdf();
-  VvPdfSignature datos{pfx->data(), pfx->size(), firma.clave.c_str(), razon.c_str(), sitio.c_str(),
+  VvPdfSignature datos{pfx->data(), pfx->size(), clave.c_str(), razon.c_str(), sitio.c_str(),
                        contacto.c_str(), campo.c_str(), fecha.c_str()};
   std::string firmado;
   char error[512] = "";
   int r = m->sign(pdf->data(), pdf->size(), &datos, Recoge, &firmado, error, sizeof error);
-  if (r != kFirmaHecha) return *detalle = error, r;
+  if (r != kFirmaHecha) return falla(r, error);
   // Through a temporary file and a rename: a failed write leaves no
   // half-signed report under the final name.
-  if (!WriteFileAtomic(salida, firmado)) return *detalle = salida, kFirmaSalidaNoGrabable;
+  if (!WriteFileAtomic(salida, firmado)) return falla(kFirmaSalidaNoGrabable, salida);
   return kFirmaHecha;
 }
 

@@ -9,7 +9,7 @@
 
 extern "C" {
 
-// Raised version whenever the table or its meaning changes: a program never
+// Raised whenever the table or its meaning changes: a program never
 // calls a module built for another table.
 #define VV_PDF_MODULE_VERSION 1
 

@@ -45,13 +45,12 @@ std::string LastError(const char* what) {
 
 // Once an explicit provider is loaded OpenSSL no longer falls back to the
 // default one, so both are loaded: legacy for RC2/3DES, default for the rest.
+// They stay loaded for the life of the process.
 void LoadProviders() {
-  static const bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");  // missing only breaks old files, reported when parsing
-    OSSL_PROVIDER_load(nullptr, "default");
-    return true;
-  }();
-  (void)loaded;
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");  // if missing, old files fail to parse
+  static OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
+  (void)legacy;
+  (void)standard;
 }
 
 // A PKCS#12 file without a password may be protected with the empty one or

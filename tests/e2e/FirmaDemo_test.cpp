@@ -1,6 +1,7 @@
 // The demo site's signing certificate: made by install/mksite beside the
 // program with the PDF module, readable by its owner only, and able to sign
-// a report that pdfsig accepts; a site without demo data gets none.
+// a report that pdfsig accepts; a site without demo data gets none. The
+// programs themselves start without the module's libraries.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +34,19 @@ TEST(FirmaDemo, TheDemoCertificateSignsReports) {
   std::string sig = Shell("pdfsig '" + salida + "' 2>&1");
   EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
   EXPECT_NE(sig.find("Laboratorio VaruvAro (demostracion)"), std::string::npos) << sig;
+}
+
+// Every request is a new process: the programs must not load the PDF
+// merge and signing libraries at start, only the module does.
+TEST(FirmaDemo, OnlyTheModuleLinksQpdfAndLibcrypto) {
+  for (const char* programa : {"varuvaro", "varuvaro-admin"}) {
+    std::string libs = Shell(std::string("ldd '") + VV_BUILD_DIR + "/" + programa + "'");
+    EXPECT_EQ(libs.find("libqpdf"), std::string::npos) << programa;
+    EXPECT_EQ(libs.find("libcrypto"), std::string::npos) << programa;
+  }
+  std::string modulo = Shell(std::string("ldd '") + VV_BUILD_DIR + "/varuvaro-pdf.so'");
+  EXPECT_NE(modulo.find("libqpdf"), std::string::npos);
+  EXPECT_NE(modulo.find("libcrypto"), std::string::npos);
 }
 
 TEST(FirmaDemo, ASiteWithoutDemoDataHasNoCertificate) {

@@ -68,6 +68,14 @@ class PdfLibreria : public ::testing::Test {
         " && openssl pkcs12 -export -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out firma.pfx"
         " && openssl pkcs12 -export -legacy -inkey key.pem -in cert.pem -passout pass:s3creto-Xyz -out legado.pfx"
         " && openssl pkcs12 -export -nokeys -in cert.pem -passout pass:s3creto-Xyz -out sinclave.pfx"
+        " && openssl pkcs12 -export -inkey key.pem -in cert.pem -passout 'pass:contrase\xC3\xB1" "a \xE2\x82\xAC'"
+        " -out acentos.pfx"
+        // A chain certificate of about 12 KB, so the signature outgrows its first room.
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout grande.key"
+        " -out grande.pem -days 30 -subj /CN=Intermedia -addext \"subjectAltName=$(for i in $(seq 300);"
+        " do printf 'DNS:servidor-%03d.laboratorio.example.org,' $i; done)DNS:fin.example.org\" >/dev/null"
+        " && openssl pkcs12 -export -inkey key.pem -in cert.pem -certfile grande.pem -passout pass:s3creto-Xyz"
+        " -out cadena.pfx"
         " && printf 'esto no es un certificado' > roto.pfx";
     Resultado r = Ejecuta(orden);
     ASSERT_EQ(r.estado, 0) << r.salida;
@@ -154,19 +162,30 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     const char* nombre;
     const char* pfx;
     bool unido;  // sign a report with an appended document
+    const char* clave = "s3creto-Xyz";
+    bool objetos = false;  // the input keeps its objects in object streams
   } casos[] = {
       {"plain report", "firma.pfx", false},
       {"merged report", "firma.pfx", true},
+      {"input with object streams", "firma.pfx", true, "s3creto-Xyz", true},
+      {"signature larger than its first room", "cadena.pfx", false},
       {"legacy RC2/3DES certificate file", "legado.pfx", false},
       {"certificate name in another letter case", "FIRMA.PFX", false},
+      {"accented password, made in UTF-8", "acentos.pfx", false, "contrase\xF1" "a \x80"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::string entrada = HazPdf(dir_ + "entrada.pdf", {"Informe firmado"});
     if (c.unido) AnadeDocumento(entrada, *ReadWholeFile(HazPdf(dir_ + "doc.pdf", {"A1", "A2", "A3"})));
+    if (c.objetos) {
+      ASSERT_EQ(Ejecuta("qpdf --object-streams=generate --replace-input " + Comillas(entrada)).estado, 0);
+      ASSERT_NE(ReadWholeFile(entrada)->find("/ObjStm"), std::string::npos);
+    }
     std::string salida = dir_ + "firmado.pdf";
     std::string mensaje;
-    ASSERT_EQ(FirmaFichero(entrada, salida, Firma(c.pfx), &mensaje), kFirmaHecha) << mensaje;
+    DatosFirma firma = Firma(c.pfx);
+    firma.clave = c.clave;
+    ASSERT_EQ(FirmaFichero(entrada, salida, firma, &mensaje), kFirmaHecha) << mensaje;
 
     Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
     EXPECT_NE(sig.salida.find("Signature Field Name: First Name"), std::string::npos) << sig.salida;
@@ -174,6 +193,16 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     EXPECT_NE(sig.salida.find("Signing Hash Algorithm: SHA-256"), std::string::npos) << sig.salida;
     EXPECT_NE(sig.salida.find("Signature is Valid."), std::string::npos) << sig.salida;
     EXPECT_NE(sig.salida.find("Total document signed"), std::string::npos) << sig.salida;
+    // The room left for the signature: 8192 bytes as hexadecimal plus its
+    // brackets, or more when the certificate chain needs it.
+    long fin1 = 0, inicio2 = 0;
+    size_t rangos = sig.salida.find("Signed Ranges: ");
+    ASSERT_NE(rangos, std::string::npos);
+    ASSERT_EQ(std::sscanf(sig.salida.c_str() + rangos, "Signed Ranges: [0 - %ld], [%ld", &fin1, &inicio2), 2);
+    if (std::string(c.pfx) == "cadena.pfx")
+      EXPECT_GT(inicio2 - fin1, 2 * 8192 + 2);
+    else
+      EXPECT_EQ(inicio2 - fin1, 2 * 8192 + 2);
     EXPECT_TRUE(QpdfLimpio(salida));
     EXPECT_EQ(Paginas(salida), c.unido ? "4\n" : "1\n");
     // The Windows-1252 texts reach the /Sig dictionary as proper text strings.
