@@ -22,6 +22,7 @@ Web passwords are not stored here: CLAVE holds the placeholder SINCLAVE
 import argparse
 import base64
 import datetime
+import math
 import os
 import random
 import secrets
@@ -587,6 +588,12 @@ HOJA_FONDO = (
     '\u00b7 www.varuvaro.local</FONT></TD></TR></TABLE></hPIE>')
 
 
+# Curves of the attached instrument printouts: a distribution histogram and a
+# trace with two peaks (values from 0 to 1).
+CURVA_HISTOGRAMA = [round(math.exp(-((i - 28) / (7.0 if i < 28 else 14.0)) ** 2), 3) for i in range(90)]
+CURVA_EQUIPO = [round(0.85 * math.exp(-((i - 25) / 5.0) ** 2) + 0.45 * math.exp(-((i - 58) / 8.0) ** 2), 3)
+                for i in range(90)]
+
 class Demo:
     def __init__(self, hoy, semilla):
         self.hoy = hoy
@@ -1132,12 +1139,15 @@ class Demo:
                          'Este informe sustituye al del portal: se entrega tal como se archiv\u00f3.'])).decode('ascii')})
         res = sorted(estados[(adjuntos['SID'], adjuntos['FECHA'])], key=lambda v: v['ORDEN'])
         # stored third-test first, so that delivery has to put them in report order
-        for v, titulo in ((res[2], 'Gr\u00e1fica del equipo'), (res[0], 'Informe del analizador')):
+        for v, titulo, curva in ((res[2], 'Gr\u00e1fica del equipo', CURVA_EQUIPO),
+                                 (res[0], 'Informe del analizador', CURVA_HISTOGRAMA)):
             prueba = v['PRUEBA'] + ('@' + v['MUESTRA'] if v['MUESTRA'] else '')
             docs.append({'SID': adjuntos['SID'], 'FECHA': adjuntos['FECHA'], 'PRUEBA': prueba, 'ALTA': alta,
                          'DATOS': 'B64' + base64.b64encode(pdf_minimo([
-                             'Documento adjunto: %s de %s' % (titulo, prueba),
-                             'An\u00e1lisis %d del %d' % (adjuntos['SID'], adjuntos['FECHA'])])).decode('ascii')})
+                             '%s - %s' % (titulo, prueba),
+                             'An\u00e1lisis %d del %d' % (adjuntos['SID'], adjuntos['FECHA']),
+                             'Equipo: analizador de la secci\u00f3n, registro original adjunto al informe.',
+                             'Resultado %s: %s' % (v['PRUEBA'], v['VALOR'] or '-')], curva)).decode('ascii')})
         # the last test of his latest released analysis is still being processed
         parcial = next(a for a in vivos('M02') if a['GLOBAL'] == 'W')
         ultimo = max(estados[(parcial['SID'], parcial['FECHA'])], key=lambda v: v['ORDEN'])
@@ -1289,21 +1299,39 @@ def formularios():
             {'CODIGO': 'ORINA', 'DESCRIPCION': 'Petici\u00f3n de orina', 'DEFINICION': CRLF.join(orina)}]
 
 
-def pdf_minimo(lineas):
-    """A one-page PDF with a few lines of text, for the stored-document rows."""
+def pdf_minimo(lineas, curva=None):
+    """A one-page PDF with a title line and a few lines of text, for the
+    stored-document rows; with `curva` (values from 0 to 1) also a framed
+    curve, as the printouts of laboratory instruments show."""
     if isinstance(lineas, str):
         lineas = [lineas]
-    stream = b'BT /F1 14 Tf 72 770 Td 18 TL'
-    for texto in lineas:
-        t = texto.encode('cp1252').replace(b'\\', b'\\\\').replace(b'(', b'\\(').replace(b')', b'\\)')
-        stream += b' (' + t + b") '"
-    stream += b' ET'
+
+    def texto(t):
+        return t.encode('cp1252').replace(b'\\', b'\\\\').replace(b'(', b'\\(').replace(b')', b'\\)')
+    ops = [b'BT /F2 14 Tf 72 770 Td (' + texto(lineas[0]) + b') Tj ET']
+    y = 748
+    for linea in lineas[1:]:
+        ops.append(b'BT /F1 11 Tf 72 %d Td (' % y + texto(linea) + b') Tj ET')
+        y -= 16
+    if curva:
+        x0, y0, ancho, alto = 72, y - 250, 451, 220
+        ops.append(b'0.85 G 0.4 w')
+        for n in range(1, 5):
+            ops.append(b'%d %d m %d %d l S' % (x0, y0 + alto * n // 5, x0 + ancho, y0 + alto * n // 5))
+        ops.append(b'0.3 G 0.8 w %d %d %d %d re S' % (x0, y0, ancho, alto))
+        paso = ancho / (len(curva) - 1)
+        puntos = [(x0 + i * paso, y0 + 6 + v * (alto - 12)) for i, v in enumerate(curva)]
+        ops.append(b'0.12 0.35 0.55 RG 1.6 w %.1f %.1f m ' % puntos[0] +
+                   b' '.join(b'%.1f %.1f l' % p for p in puntos[1:]) + b' S')
+        ops.append(b'BT /F1 8 Tf %d %d Td (fL / canal) Tj ET' % (x0 + ancho - 50, y0 - 12))
+    stream = b'\n'.join(ops)
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>',
             b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> '
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R /F2 6 0 R >> >> '
             b'/Contents 5 0 R >>',
             b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>',
-            b'<< /Length %d >>\nstream\n' % len(stream) + stream + b'\nendstream']
+            b'<< /Length %d >>\nstream\n' % len(stream) + stream + b'\nendstream',
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>']
     pdf = b'%PDF-1.4\n'
     offs = []
     for i, o in enumerate(objs, start=1):
