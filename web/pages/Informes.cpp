@@ -343,7 +343,7 @@ void OrdenaAdjuntos(TVIDUZADUDA& m, std::vector<Adjunto>& lista) {
   Tnucleus& k = m.Nucleo();
   for (Adjunto& a : lista) {
     std::string codigo = a.prueba.find('@') == std::string::npos ? a.prueba + "@" : a.prueba;
-    a.posicion = std::max(0, k.BuscaResultado(codigo) + 1);
+    a.posicion = std::max(0, k.BuscaResultado(codigo));
   }
   std::stable_sort(lista.begin(), lista.end(), [](const Adjunto& x, const Adjunto& y) {
     if (x.posicion != y.posicion) return x.posicion < y.posicion;
