@@ -563,20 +563,17 @@ std::string PaginaIncompleto(TVIDUZADUDA& m, const std::string& item) {
   return texto;
 }
 
-void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& anteriores, char tipo) {
-  m.HtmlGenerado = "*";
-  CompruebaVerInformes(m);
+namespace {
+
+// The first steps of a report: the signature start value, the user's profile
+// and centre, the access check, the analysis and its completeness. False when
+// the incomplete page was left instead of a report.
+bool AbreAnalisis(TVIDUZADUDA& m, long long sid, int fecha, char tipo) {
   Tnucleus& k = m.Nucleo();
   TUSRWEB& u = m.Usuario;
-
-  std::string nombre = NombreInforme(sid, fecha);
-  std::string ruta = m.DirPDF + nombre + ".pdf";
-  m.CodigoInforme = nombre;
-  pdf::DatosFirma firma;
   PreparaVariables(k);
   k.FIRMA = "[$FIRMA]";
   if (u.ConLogo) Escribe("conlogo");
-
   CargaPerfil(m);
   GrupoDelCentro(m, sid);
   k.PFX.clear();
@@ -588,40 +585,26 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   if (!k.LeeAnalisis(std::to_string(sid), std::to_string(fecha))) throw Error(MensajeNoEncontrado(sid, fecha));
   if (Incompleto(m)) {
     m.HtmlGenerado = PaginaIncompleto(m, "INCOMPLETO");
-    return;
+    return false;
   }
-  if (tipo == 'G') NoDisponible("el documento de gr\xE1" "ficas de evoluci\xF3n");
+  return true;
+}
 
-  EjecutaGuionWeb(m);
-  Escribe("Analisis " + std::to_string(sid) + " - " + std::to_string(fecha));
-  Escribe(u.Valida ? "Impvalidados 1" : "no impvalidados");
+// Draws the loaded analysis and then each further date the user may see on
+// the PDF writer, with the background sheet, and writes the file; answers
+// the analyses drawn with their printed marks.
+std::vector<Dibujado> EscribeInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::vector<int>& otras,
+                                     char tipo, const Modelo& modelo, const std::string& ruta) {
+  Tnucleus& k = m.Nucleo();
   TDMImprime& dm = m.Imprime();
-  dm.ImprimeValidados = u.Valida;
-
-  FicherosEnCurso enCurso(ruta);
-  if (InformeGuardado(m, sid, fecha, ruta)) {
-    enCurso.Entregado();
-    return;
-  }
-
-  FirmaDeSeccion(m, firma);
-  Modelo modelo = PreparaModelo(m, EligeModelo(m), firma);
-  Escribe("dos: " + std::to_string(sid) + ":" + std::to_string(fecha));
-  Compone(m, tipo);
-
-  std::vector<int> otras = OtrasFechas(anteriores);
-  std::vector<Adjunto> adjuntos = ListaAdjuntos(m, sid, fecha, otras);
-  OrdenaAdjuntos(m, adjuntos);
-
   const std::string& html = dm.TextoInforme();
   bool nada = html.find(kNadaQueInformar) != std::string::npos;
   PreparaPDF(m, ruta);
   HojaFondo hoja(m.Kesto());
-  if (u.ConLogo) PreparaFondo(m, modelo, hoja);
+  if (m.Usuario.ConLogo) PreparaFondo(m, modelo, hoja);
   DibujaInforme(m, ReemplazaTexto(html, kNadaQueInformar, "", 0), nada);
 
   std::vector<Dibujado> dibujados{{fecha, ResultadosImpresos(m)}};
-  if (!anteriores.empty()) Escribe("otros:" + anteriores);
   for (int otra : otras) {
     // Every further date passes the same access check as the first.
     if (!PuedeVerAnalisis(m, sid, otra)) continue;
@@ -633,6 +616,56 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   }
   m.PDF().SaveToFile(ruta);
   Escribe("Informe escrito: " + std::to_string(m.PDF().PageCount()) + " p\xE1ginas");
+  return dibujados;
+}
+
+// Once the file is delivered: the audit row and the printed marks of each
+// analysis drawn. The report is the user's already, so a failing mark is
+// logged and the results stay as they were, to be printed again later.
+void AnotaEntrega(TVIDUZADUDA& m, long long sid, const std::vector<Dibujado>& dibujados) {
+  for (const Dibujado& d : dibujados) {
+    RegistraConsulta(m, std::to_string(sid), d.fecha);
+    try {
+      ActualizaImpreso(m, sid, d.fecha, d.marcas);
+    } catch (const std::exception& e) {
+      Escribe(std::string("Error marcando los resultados impresos: ") + e.what());
+    }
+  }
+}
+
+}  // namespace
+
+void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& anteriores, char tipo) {
+  m.HtmlGenerado = "*";
+  CompruebaVerInformes(m);
+  std::string nombre = NombreInforme(sid, fecha);
+  std::string ruta = m.DirPDF + nombre + ".pdf";
+  m.CodigoInforme = nombre;
+  if (!AbreAnalisis(m, sid, fecha, tipo)) return;
+  if (tipo == 'G') NoDisponible("el documento de gr\xE1" "ficas de evoluci\xF3n");
+
+  EjecutaGuionWeb(m);
+  Escribe("Analisis " + std::to_string(sid) + " - " + std::to_string(fecha));
+  Escribe(m.Usuario.Valida ? "Impvalidados 1" : "no impvalidados");
+  m.Imprime().ImprimeValidados = m.Usuario.Valida;
+
+  FicherosEnCurso enCurso(ruta);
+  if (InformeGuardado(m, sid, fecha, ruta)) {
+    enCurso.Entregado();
+    return;
+  }
+
+  pdf::DatosFirma firma;
+  FirmaDeSeccion(m, firma);
+  Modelo modelo = PreparaModelo(m, EligeModelo(m), firma);
+  Escribe("dos: " + std::to_string(sid) + ":" + std::to_string(fecha));
+  Compone(m, tipo);
+
+  std::vector<int> otras = OtrasFechas(anteriores);
+  std::vector<Adjunto> adjuntos = ListaAdjuntos(m, sid, fecha, otras);
+  OrdenaAdjuntos(m, adjuntos);
+  if (!anteriores.empty()) Escribe("otros:" + anteriores);
+  std::vector<Dibujado> dibujados = EscribeInforme(m, sid, fecha, otras, tipo, modelo, ruta);
 
   if (!adjuntos.empty()) {
     AnadeAdjuntos(m, sid, adjuntos, ruta);
@@ -647,10 +680,7 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   m.FicheroPDF = ruta;
   ++m.InformesEntregados;
   enCurso.Entregado();
-  for (const Dibujado& d : dibujados) {
-    RegistraConsulta(m, std::to_string(sid), d.fecha);
-    ActualizaImpreso(m, sid, d.fecha, d.marcas);
-  }
+  AnotaEntrega(m, sid, dibujados);
 }
 
 void EntregaDocumento(TVIDUZADUDA& m, long long sid, int fecha, const std::string& prueba) {
