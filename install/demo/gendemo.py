@@ -546,6 +546,24 @@ PIE_INFORME = (
     '<CENTER><FONT SIZE="-2">Resultados validados por el facultativo responsable. Este informe no sustituye a la '
     'valoraci\u00f3n de su m\u00e9dico. Informe firmado digitalmente: compruebe la firma en su lector de PDF.'
     '</FONT></CENTER></hPIE>')
+# The same for reports in English (the analysis' language EN).
+CABECERA_INFORME_EN = (CABECERA_INFORME
+                       .replace('Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro', 'VaruvAro Clinical Laboratory')
+                       .replace('Director t\u00e9cnico', 'Laboratory director')
+                       .replace('Registro sanitario', 'Health registration')
+                       .replace('>Paciente<', '>Patient<').replace('N\u00ba de an\u00e1lisis', 'Analysis no.')
+                       .replace('>Historia<', '>Record<').replace('>Fecha<', '>Date<')
+                       .replace('Edad / Sexo', 'Age / Sex').replace('M\u00e9dico', 'Doctor')
+                       .replace('Procedencia', 'Requested by').replace('Recepci\u00f3n', 'Received'))
+PIE_INFORME_EN = (
+    '[EXTERNO]\r\n'
+    '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validated by: [FIRMA_NOMBRE]</FONT></TD>'
+    '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
+    '<CENTER><FONT SIZE="-2">Results validated by the laboratory. This report does not replace your doctor\'s '
+    'assessment. Digitally signed report: check the signature in your PDF reader.</FONT></CENTER></hPIE>')
+# Footnote of the results that the external reference laboratory made.
+NOTA_EXTERNA = ('EXTERNO=<FONT SIZE="-1">(%d) Determinaci\u00f3n realizada en %s, laboratorio externo '
+                'acreditado.</FONT><BR>')
 # The WEB script writes the signature line that replaces the footer's marker.
 GUION_WEB = "FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio</I></FONT>';"
 # Sections: their own headers, footers and page and table settings.
@@ -565,17 +583,12 @@ SECCIONES_INFORME = {
                  'PIE': '<P><FONT SIZE="-1"><I>S: sensible; I: sensible con exposici\u00f3n aumentada; '
                         'R: resistente.</I></FONT></P>'},
 }
-# Print templates of tests whose lines carry more than the results table.
+# Print templates of tests that add a note below their line of the results
+# table (the table prints the line itself).
 IMPRESION_PRUEBAS = {
-    'HBA1C': ('<TR VALIGN="TOP"><TD>&nbsp;[DESCRIPCION]&nbsp;</TD><TD ALIGN="RIGHT">&nbsp;[RESULTADO]&nbsp;</TD>'
-              '<TD>&nbsp;[UNIDADES]&nbsp;</TD><TD ALIGN="CENTER">&nbsp;[PATOLOGICO]&nbsp;</TD>'
-              '<TD ALIGN="CENTER">[VALREF]</TD></TR>\r\n'
-              '<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>Criterios ADA: normal &lt; 5.7 %; prediabetes 5.7 - 6.4 %; '
+    'HBA1C': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>Criterios ADA: normal &lt; 5.7 %; prediabetes 5.7 - 6.4 %; '
               'diabetes &gt;= 6.5 % (confirmar con una segunda determinaci\u00f3n).</I></FONT></TD></TR>'),
-    'PSA': ('<TR VALIGN="TOP"><TD>&nbsp;[DESCRIPCION]&nbsp;</TD><TD ALIGN="RIGHT">&nbsp;[RESULTADO]&nbsp;</TD>'
-            '<TD>&nbsp;[UNIDADES]&nbsp;</TD><TD ALIGN="CENTER">&nbsp;[PATOLOGICO]&nbsp;</TD>'
-            '<TD ALIGN="CENTER">[VALREF]</TD></TR>\r\n'
-            '<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>M\u00e9todo: inmunoensayo quimioluminiscente. '
+    'PSA': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>M\u00e9todo: inmunoensayo quimioluminiscente. '
             'Un valor aislado no es diagn\u00f3stico.</I></FONT></TD></TR>'),
 }
 # The page background of web reports: a running line on top and the
@@ -614,7 +627,8 @@ class Demo:
                  'GRUPO': 0, 'ALTA': alta_cat, 'CABECERA': CABECERA_INFORME, 'PIE': PIE_INFORME,
                  'PARAMS': CRLF.join(['TITULO=Informe de laboratorio', 'PFX=firma/demo.pfx',
                                       'PFXPassword=demo-firma', 'Razon=Informe de laboratorio validado',
-                                      'Sitio=Sevilla', 'Contacto=laboratorio@varuvaro.local'])}]
+                                      'Sitio=Sevilla', 'Contacto=laboratorio@varuvaro.local',
+                                      NOTA_EXTERNA])}]
         for s1, s2, desc, grupo in SECCIONES:
             secc.append(dict({'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '', 'DESCRIPCION': desc,
                               'GRUPO': grupo, 'ALTA': alta_cat}, **SECCIONES_INFORME.get((s1, s2), {})))
@@ -624,9 +638,7 @@ class Demo:
                      'BAJA': dt(datetime.date(2020, 1, 2), 9)})
         out.inserts('SECCION', secc)
         out.inserts('ISECCION', [{'SECCION1': '', 'SECCION2': '', 'SECCION3': '', 'IDIOMA': 'EN',
-                                  'CABECERA': '<CENTER><H2>VaruvAro Clinical Laboratory</H2></CENTER><HR>',
-                                  'PIE': '<HR><CENTER><SMALL>Results validated by the laboratory.'
-                                         '</SMALL></CENTER>'}])
+                                  'CABECERA': CABECERA_INFORME_EN, 'PIE': PIE_INFORME_EN}])
         rows = []
         for code, desc in MUESTRAS:
             rows.append({'CODIGO': code, 'DESCRIPCION': desc, 'TITULO': desc, 'CLASE': '@', 'MUESTRA': '',
@@ -720,14 +732,14 @@ class Demo:
                                  for c, d, _, _ in CENTROS])
         out.inserts('CENTROS', [{'CENTRO': c, 'DESDE': a, 'HASTA': b} for c, _, a, b in CENTROS])
         out.inserts('CABECERAS', [
-            {'CODIGO': 'GENERAL', 'CABECERA': '', 'PIE': '', 'PARAMETROS': 'FONDOPDF=SI'},
+            {'CODIGO': 'GENERAL', 'CABECERA': '', 'PIE': '', 'PARAMETROS': CRLF.join(['FONDOPDF=SI', NOTA_EXTERNA])},
             {'CODIGO': 'CENTRO',
              'CABECERA': '<hCAB><TABLE WIDTH="100%"><TR><TD><FONT SIZE="+1"><B>Laboratorio VaruvAro</B></FONT>'
                          '<BR><FONT SIZE="-1">Informe para centro colaborador</FONT></TD></TR></TABLE><HR>'
                          + BLOQUE_PACIENTE + '</hCAB>',
              'PIE': PIE_INFORME.replace('Resultados validados', 'Documento para uso del centro solicitante. '
                                                               'Resultados validados'),
-             'PARAMETROS': 'FONDOPDF=NO' + CRLF + 'HDR=S'}])
+             'PARAMETROS': CRLF.join(['FONDOPDF=NO', 'HDR=S', NOTA_EXTERNA])}])
         out.inserts('DESTINOS', [
             {'CODIGO': 'CENTROS', 'MODELO': 'CENTRO', 'ORDEN': 1,
              'PARAMETROS': 'CONDICION=DEMO0=C01 C02'},
@@ -1118,7 +1130,8 @@ class Demo:
         random draw, so the rest of the data stays as it was): for Dra. Pena the
         archived external report (KALDREN) of her latest complete analysis and
         two documents attached to the next one; for Dr. Ibanez, an analysis
-        released to the web with one test still pending, shown as incomplete."""
+        released to the web with one test still pending, shown as incomplete;
+        the reference laboratory's tests marked as made there."""
         con_docs = {(d['SID'], d['FECHA']) for d in docs}
         estados = {}
         for v in avalor:
@@ -1148,6 +1161,11 @@ class Demo:
                              'An\u00e1lisis %d del %d' % (adjuntos['SID'], adjuntos['FECHA']),
                              'Equipo: analizador de la secci\u00f3n, registro original adjunto al informe.',
                              'Resultado %s: %s' % (v['PRUEBA'], v['VALOR'] or '-')], curva)).decode('ascii')})
+        # the reference laboratory's tests carry it as their modifier
+        externas = {p[0] for p in PRUEBAS if p[0] in ('VITD', 'RUBEG')}
+        for b in bvalor:
+            if b['PRUEBA'] in externas:
+                b['QMOD'] = 'LABREF'
         # the last test of his latest released analysis is still being processed
         parcial = next(a for a in vivos('M02') if a['GLOBAL'] == 'W')
         ultimo = max(estados[(parcial['SID'], parcial['FECHA'])], key=lambda v: v['ORDEN'])
