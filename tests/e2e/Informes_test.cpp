@@ -7,6 +7,8 @@
 // connection of a server where databases may be created.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -195,10 +197,16 @@ TEST_P(InformesTest, InformeDeUnAnalisisConPacienteResultadosYMarcas) {
     if (valor.empty() || valor == "-") continue;
     EXPECT_NE(texto.find(valor), std::string::npos) << f;
   }
-  EXPECT_TRUE(texto.find("mg/dL") != std::string::npos || texto.find("g/dL") != std::string::npos ||
-              texto.find("U/L") != std::string::npos || texto.find("%") != std::string::npos)
-      << texto;
-  EXPECT_TRUE(std::regex_search(texto, std::regex("[0-9.]+ *- *[0-9.]+"))) << "sin intervalos de referencia";
+  // the units of numeric results (plain ASCII ones: pdftotext writes UTF-8)
+  // and reference ranges
+  for (const auto& f : resultados) {
+    std::string valor = Parte(f, 1), unidades = Parte(f, 2);
+    bool ascii = std::all_of(unidades.begin(), unidades.end(), [](char c) { return c > ' ' && c < 127 && c != '^'; });
+    if (!ascii || unidades.empty() || valor.empty() || !std::isdigit(static_cast<unsigned char>(valor.back())))
+      continue;
+    EXPECT_NE(texto.find(unidades), std::string::npos) << f;
+  }
+  EXPECT_TRUE(std::regex_search(texto, std::regex("\\([0-9.]+ - [0-9.]+\\)"))) << "sin intervalos de referencia";
 
   // validated results moved to printed, one audit row
   std::string despues = Estados(sid, fecha);
