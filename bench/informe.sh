@@ -2,7 +2,9 @@
 # Report composition benchmark: `varuvaro-admin informe` on the demo site, for
 # a small analysis and for one of 60 results, composing alone (--html) and
 # composing and typesetting (--pdf), next to a trivial program as the floor
-# (process start-up). Release build.
+# (process start-up) and to loading the same analysis alone (an empty
+# translation script run against it), so that composition's own share shows.
+# Release build.
 # Usage: bench/informe.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,8 +54,10 @@ for caso in "$PEQ_SID $PEQ_FECHA $PEQ_N" "$GRANDE_SID $GRANDE_FECHA 60"; do
   $ADMIN informe "$1" "$2" --pdf "$W/x.pdf" >/dev/null
   echo "== analisis $1 de $2: $3 resultados, $(pdfinfo "$W/x.pdf" | awk '/^Pages/{print $2}') paginas"
 done
+: >"$W/vacio.txt"
 hyperfine -N --warmup 5 --runs "$RUNS" --export-markdown "$W/result.md" \
   -n floor "$W/floor" \
+  -n "carga 60" "$ADMIN guion $W/vacio.txt --sid $GRANDE_SID --fecha $GRANDE_FECHA" \
   -n "html pequeno" "$ADMIN informe $PEQ_SID $PEQ_FECHA --html $W/p.html" \
   -n "html 60" "$ADMIN informe $GRANDE_SID $GRANDE_FECHA --html $W/g.html" \
   -n "pdf pequeno" "$ADMIN informe $PEQ_SID $PEQ_FECHA --pdf $W/p.pdf" \

@@ -173,7 +173,7 @@ void TDMImprime::Impl::CargaIdioma() {
 
 void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marcarPatologicos, bool completo) {
   if (!fijosLeidos) CargaFijos();
-  parser.Limpia();
+  Reinicia();
   if (k.Bloqueado) {
     std::string hoja = k.ValorConsulta("select libre from local where bloque='HOJAS' and items='BLOQUEO'");
     if (Trim(hoja).empty()) hoja = "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>";
@@ -181,14 +181,6 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
     Escribe(parser.Salida());
     return;
   }
-  items.clear();
-  cachePruebas.clear();
-  cacheSecciones.clear();
-  cacheValores.clear();
-  cacheUsuarios.clear();
-  altaMinima.reset();
-  recepcion.reset();
-  seccion = tItemSector();
   marcaPatologicos = marcarPatologicos;
   CargaIdioma();
 
@@ -212,6 +204,30 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
   elegido = nullptr;
   actual = 0;
   NotasExternas();
+}
+
+// Forgets everything of the previous run but what an engine keeps for its
+// lifetime (outside laboratories, validators, the language texts): a locked
+// analysis must not hand the previous report's printed results on.
+void TDMImprime::Impl::Reinicia() {
+  parser.Limpia();
+  items.clear();
+  impresos.clear();
+  impresosSet.clear();
+  codigosImpresos.clear();
+  cachePruebas.clear();
+  cacheSecciones.clear();
+  cacheValores.clear();
+  cacheUsuarios.clear();
+  altaMinima.reset();
+  recepcion.reset();
+  seccion = tItemSector();
+  paramsSeccion = ListaValores();
+  globales = ListaValores();
+  elegido = nullptr;
+  actual = 0;
+  saltos = 0;
+  columnas = 0;
 }
 
 // The walk over the report's lines in printing order: the sections (and
@@ -461,7 +477,7 @@ void TDMImprime::Impl::CabeceraMuestra(const std::string& codigo) {
   if (c != '0' && c != '2') {
     std::string tit = f.idioma && !f.iTitulo.empty() ? f.iTitulo : f.titulo;
     std::string titulo = MarcaTitulo(Campo(tit, 1, '|'));
-    if (titulo.empty()) titulo = f.descripcion.empty() ? muestra : EscapaHTML(f.descripcion);
+    if (titulo.empty()) titulo = EscapaHTML(f.descripcion.empty() ? muestra : f.descripcion);
     std::string sub = MarcaTitulo(Campo(tit, 2, '|'));
     if (auto r = Formatea("FMT_TM", TextoParametro("FMT_TM"), {titulo}, "<CENTER><H5>%s</H5></CENTER>"))
       l.push_back(*r);

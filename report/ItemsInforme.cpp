@@ -152,7 +152,7 @@ void DatosCatalogo(tItemPrueba& it, const FilaPrueba& f) {
   it.seccion3 = f.seccion3;
   std::string tit = f.idioma && !f.iTitulo.empty() ? f.iTitulo : f.titulo;
   it.titulo = MarcaTitulo(Campo(tit, 1, '|'));
-  if (it.titulo.empty()) it.titulo = f.descripcion.empty() ? it.prueba : EscapaHTML(f.descripcion);
+  if (it.titulo.empty()) it.titulo = EscapaHTML(f.descripcion.empty() ? it.prueba : f.descripcion);
   it.subtitulo = MarcaTitulo(Campo(tit, 2, '|'));
   std::string tercera = MarcaTitulo(Campo(tit, 3, '|'));
   if (!tercera.empty()) it.subtitulo += "<br>" + tercera;

@@ -156,6 +156,7 @@ struct TDMImprime::Impl {
   // ---- DMImprime.cpp: the run ----
   void CargaFijos();
   void ComponeInforme(bool soloNuevos, bool evolucion, bool marcarPatologicos, bool completo);
+  void Reinicia();
   void CargaIdioma();
   void InicioInforme();
   void FinInforme();

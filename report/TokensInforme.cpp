@@ -45,7 +45,8 @@ std::string NumeroG6(double v) {
 
 void TDMImprime::Impl::HazToken(std::string& token) {
   if (parser.Salida().size() > kMaxDocumentoInforme) throw Error("El informe excede el tama\xF1o m\xE1ximo");
-  std::string t = Upper(token);
+  std::string t = Upper(Trim(token));
+  if (t.empty()) return;
   if (t == "<" || t == ">") {
     token = t == "<" ? "&lt;" : "&gt;";
     return;
@@ -61,7 +62,7 @@ void TDMImprime::Impl::HazToken(std::string& token) {
       // A laboratory picture; the name stands in while pictures are not drawn.
       std::string nombre = Trim(t.substr(1, t.find(':') == std::string::npos ? std::string::npos : t.find(':') - 1));
       GanchoImagen("imagen " + nombre);
-      token = nombre;
+      token = EscapaHTML(nombre);
       return;
     }
     case '=':
@@ -380,7 +381,7 @@ bool TDMImprime::Impl::CampoItem(tItemPrueba* item, const std::string& campo, st
       texto = MarcaTitulo(Campo(tit, 2, '|'));
     } else {
       texto = MarcaTitulo(Campo(tit, 1, '|'));
-      if (texto.empty()) texto = f.descripcion.empty() ? it.muestra : EscapaHTML(f.descripcion);
+      if (texto.empty()) texto = EscapaHTML(f.descripcion.empty() ? it.muestra : f.descripcion);
     }
   } else if (campo == "RESULTADO" || campo == "UI_RESULTADO") {
     bool ui = campo[0] == 'U';

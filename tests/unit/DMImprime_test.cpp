@@ -1,6 +1,7 @@
 // The report engine against a small laboratory database (SQLite through the
-// ODBC driver): tokens, the walk with its sections and page policy, the
-// automatic results table and the values of result lines.
+// ODBC driver, and PostgreSQL when tests/pg/start.sh gave a server): tokens,
+// the walk with its sections and page policy, the automatic results table
+// and the values of result lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +30,11 @@ size_t Cuenta(const std::string& texto, const std::string& trozo) {
 // Position of a piece of text, or npos; for order checks.
 size_t Pos(const std::string& texto, const std::string& trozo) { return texto.find(trozo); }
 
-class Informe : public ::testing::Test {
+class Informe : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    sitio = std::make_unique<SitioNucleo>("sqlite");
+    if (GetParam() == "pg" && !prueba::HayPostgres()) GTEST_SKIP() << "sin servidor PostgreSQL (VV_PG_CONN)";
+    sitio = std::make_unique<SitioNucleo>(GetParam());
     sitio->Escenario("informe");
     logAnterior = DameLog().Fichero();
     DameLog().SetFichero(sitio->Dir() + "informe");
@@ -75,6 +77,8 @@ class Informe : public ::testing::Test {
 };
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Bases, Informe, ::testing::Values("sqlite", "pg"));
 
 // ---- Text services without database -------------------------------------
 
@@ -128,7 +132,7 @@ TEST(FormatoInforme, TitulosUnidadesMuestrasYComentarios) {
 
 // ---- Tokens ---------------------------------------------------------------
 
-TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
+TEST_P(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
   sitio->Ini("QUITARPREFIJOS=XX-,HC-\r\n");
   struct Caso {
     const char* token;
@@ -152,6 +156,7 @@ TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
       {">", "", "&gt;"},
       {"#ETIQUETA", "", ""},
       {"$LOGO:50", "", "LOGO"},
+      {"$A&B", "", "A&amp;B"},
       {"GRAFICO2 GLU", "", ""},
       {"MCT", "", ""},
       {"PROVISIONAL", "", ""},
@@ -181,6 +186,9 @@ TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
       {"GLU:VALREF", "", "<XV GLU>(70 - 110)</XV>"},
       {"PCR:VALREF", "", "<XV PCR>(0 - 5)</XV>"},
       {"PCR:TITULO", "", "<XT PCR>Proteina C reactiva</XT>"},
+      // Codes written in a template are values of the look-up, never SQL.
+      {"GLU' OR 'A'='A:TITULO", "", "<XT GLU' OR 'A'='A>GLU' OR 'A'='A</XT>"},
+      {"GLU') --:VALREF", "", ""},
       {"GLU:PATOLOGICO", "", "<XF GLU>*</XF>"},
       {"COL:PATOLOGICO", "", ""},
       {"GLU:PATOLOGICO", "MARCAS=+|H|L", "<XF GLU>H</XF>"},
@@ -202,7 +210,7 @@ TEST_F(Informe, TokensDelPacienteDelAnalisisYDeLasLineas) {
   for (const auto& c : casos) EXPECT_EQ(Token(c.token, c.parametros), c.esperado) << c.token << " " << c.parametros;
 }
 
-TEST_F(Informe, ComentariosDelPacienteSinLineasInternas) {
+TEST_P(Informe, ComentariosDelPacienteSinLineasInternas) {
   std::string t = Token("COMENTARIO_PACIENTE");
   EXPECT_EQ(t.rfind("<XP COMENTARIO>", 0), 0u) << t;
   EXPECT_NE(t.find("alergico a &lt;penicilina&gt;"), std::string::npos) << t;
@@ -210,7 +218,7 @@ TEST_F(Informe, ComentariosDelPacienteSinLineasInternas) {
   EXPECT_EQ(t.find("interna"), std::string::npos);
 }
 
-TEST_F(Informe, SaltosYCondiciones) {
+TEST_P(Informe, SaltosYCondiciones) {
   struct Caso {
     const char* plantilla;
     const char* contiene;
@@ -233,7 +241,7 @@ TEST_F(Informe, SaltosYCondiciones) {
   }
 }
 
-TEST_F(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
+TEST_P(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
   std::string d = Compone("[#A]EQUIS[!A]|[!B]despues[#B]fin");
   EXPECT_EQ(Cuenta(d, "EQUIS"), 301u);
   EXPECT_EQ(Cuenta(d, "<!--#A!-->"), 300u);
@@ -241,14 +249,14 @@ TEST_F(Informe, UnBucleSinFinSeCortaALosTrescientosSaltos) {
   EXPECT_NE(d.find("|despuesfin"), std::string::npos);
 }
 
-TEST_F(Informe, UnaPiezaQueSeDetieneSeTerminaDeCorrer) {
+TEST_P(Informe, UnaPiezaQueSeDetieneSeTerminaDeCorrer) {
   std::string d = Compone("antes[*PAUSA]despues");
   EXPECT_NE(d.find("antes*PAUSAdespues"), std::string::npos) << d;
 }
 
 // ---- The report walk --------------------------------------------------------
 
-TEST_F(Informe, InformeConTablaAutomatica) {
+TEST_P(Informe, InformeConTablaAutomatica) {
   std::string d = Compone();
   EXPECT_EQ(d.rfind("<HTML>\r\n<HEAD>\r\n<TITLE>Informe 2001</TITLE>\r\n</HEAD>\r\n<BODY>\r\n<H1>Cabecera raiz</H1>", 0), 0u);
   EXPECT_NE(d.find("<P>Pie raiz</P>\r\n</BODY>\r\n</HTML>"), std::string::npos);
@@ -281,7 +289,7 @@ TEST_F(Informe, InformeConTablaAutomatica) {
   EXPECT_EQ(motor->CodigosImpresos(), "'HB','GLU','COL','CREA','TSH'");
 }
 
-TEST_F(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
+TEST_P(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
   // GLU (02/01) is followed by TSH (03/01): the same level-2 code under
   // another level 1 still ends the level-2 section.
   std::string d = Compone();
@@ -289,7 +297,7 @@ TEST_F(Informe, UnCambioDeNivelUnoCierraLosNivelesInteriores) {
   EXPECT_NE(d.find("<X2><H4>Tiroides</H4><BR></X2>"), std::string::npos);
 }
 
-TEST_F(Informe, PoliticaDePaginaPorSeccion) {
+TEST_P(Informe, PoliticaDePaginaPorSeccion) {
   struct Caso {
     char pagina;
     size_t pag, parrafo, finParrafo;
@@ -307,7 +315,7 @@ TEST_F(Informe, PoliticaDePaginaPorSeccion) {
   }
 }
 
-TEST_F(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
+TEST_P(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
   sitio->Ejecuta("UPDATE SECCION SET PARAMS='SECFIJA=1\r\nMODOTABLA=1' WHERE SECCION1='02' AND SECCION2='01'");
   std::string d = Compone();
   EXPECT_EQ(d.find("Bioquimica general"), std::string::npos);
@@ -315,7 +323,7 @@ TEST_F(Informe, SeccionFijaSinCabeceraYEnUnaTabla) {
   EXPECT_EQ(Cuenta(d, "<TABLE WIDTH"), 3u);
 }
 
-TEST_F(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
+TEST_P(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
   sitio->Ejecuta("UPDATE SECCION SET PARAMS='PENDIENTE=Por llegar\r\nHDR=N' WHERE SECCION1=''");
   std::string d = Compone();
   EXPECT_NE(d.find("<XR TSH>Por llegar</XR>"), std::string::npos);
@@ -326,7 +334,7 @@ TEST_F(Informe, SinParametrosValenLosDeLaSeccionRaiz) {
   EXPECT_NE(Compone("", "MARCAS=*").find("<XR TSH>Pendiente</XR>"), std::string::npos);
 }
 
-TEST_F(Informe, TextosPorIdioma) {
+TEST_P(Informe, TextosPorIdioma) {
   sitio->Ejecuta(
       "UPDATE ADATOS SET DEMOS='0=Centro uno\r\nIDIOMA=EN' WHERE SID=2001;"
       "INSERT INTO IDIOMAS (IDIOMA, DESCRIPCION, TEXTOS) VALUES ('EN', 'English', 'Hombre=Male\r\na\xF1os=years\r\nVacio=');"
@@ -339,12 +347,12 @@ TEST_F(Informe, TextosPorIdioma) {
   EXPECT_EQ(Token("HB:RESULTADO"), "<XR HB=20240110110000><B>&lt;10.0</B></XR>");
 }
 
-TEST_F(Informe, ValorSinConversion) {
+TEST_P(Informe, ValorSinConversion) {
   sitio->Ejecuta("UPDATE AVALOR SET VALOR='5' WHERE PRUEBA='HB'");
   EXPECT_EQ(Token("HB:RESULTADO", "PATOLOGICOS=-"), "<XR HB=20240110110000>5</XR>");
 }
 
-TEST_F(Informe, LetrasDeEstadoDeLasLineas) {
+TEST_P(Informe, LetrasDeEstadoDeLasLineas) {
   struct Caso {
     const char* sql;
     const char* contiene;
@@ -379,7 +387,7 @@ TEST_F(Informe, LetrasDeEstadoDeLasLineas) {
   }
 }
 
-TEST_F(Informe, ModosDelInforme) {
+TEST_P(Informe, ModosDelInforme) {
   // Pending results: partial.
   EXPECT_EQ(Token("MODO_INFORME"), "PARCIAL");
   // All validated, some printed before: definitive; none printed: complete;
@@ -392,7 +400,7 @@ TEST_F(Informe, ModosDelInforme) {
   EXPECT_EQ(Token("MODO_INFORME"), "COPIA");
 }
 
-TEST_F(Informe, AnalisisSinNadaQueInformar) {
+TEST_P(Informe, AnalisisSinNadaQueInformar) {
   sitio->Ejecuta("DELETE FROM AVALOR");
   std::string d = Compone();
   EXPECT_NE(d.find("<CENTER><H1><XX>\xA1Nada que informar!</XX></H1></CENTER>"), std::string::npos);
@@ -400,14 +408,21 @@ TEST_F(Informe, AnalisisSinNadaQueInformar) {
   EXPECT_TRUE(motor->ResultadosImpresos().empty());
 }
 
-TEST_F(Informe, AnalisisBloqueado) {
+TEST_P(Informe, AnalisisBloqueado) {
+  Compone();
+  ASSERT_FALSE(motor->ResultadosImpresos().empty());
   sitio->Ejecuta("UPDATE ADATOS SET BLOQUEADO='1'");
-  EXPECT_EQ(Compone(), "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>\r\n");
+  // The same engine, the analysis read again: nothing of the last report stays.
+  ASSERT_TRUE(k->LeeAnalisis("2001", "20240110"));
+  motor->ComponeInforme(false, false, true, false);
+  EXPECT_EQ(motor->TextoInforme(), "<html><body><h2>An\xE1lisis Bloqueado</h2></body></html>\r\n");
+  EXPECT_TRUE(motor->ResultadosImpresos().empty());
+  EXPECT_EQ(motor->CodigosImpresos(), "");
   sitio->Ejecuta("INSERT INTO LOCAL (BLOQUE, ITEMS, LIBRE) VALUES ('HOJAS', 'BLOQUEO', '<p>[NOMBRE] bloqueado</p>')");
   EXPECT_EQ(Compone(), "<p><XP NOMBRE>JOSE</XP> bloqueado</p>\r\n");
 }
 
-TEST_F(Informe, PruebasAdicionalesDeUnaSeccion) {
+TEST_P(Informe, PruebasAdicionalesDeUnaSeccion) {
   struct Caso {
     const char* adicionales;
     const char* primero;
@@ -435,7 +450,7 @@ TEST_F(Informe, PruebasAdicionalesDeUnaSeccion) {
   }
 }
 
-TEST_F(Informe, ComentarioJuntoAlValor) {
+TEST_P(Informe, ComentarioJuntoAlValor) {
   std::string d = Compone("", "MODORESULTADO=2");
   EXPECT_NE(d.find("<XR GLU=20240110123000><B>250</B> (en ayunas)</XR>"), std::string::npos) << d;
   EXPECT_EQ(d.find("<BLOCKQUOTE>"), std::string::npos);
@@ -444,13 +459,12 @@ TEST_F(Informe, ComentarioJuntoAlValor) {
   EXPECT_EQ(d.find("<BLOCKQUOTE>"), std::string::npos);
 }
 
-TEST_F(Informe, BarrasDeDesviacion) {
+TEST_P(Informe, BarrasDeDesviacion) {
   struct Caso {
     const char* token;
     const char* barra;
   } casos[] = {{"HB:VALREF", "*[ &nbsp;] "}, {"GLU:VALREF", " [ &nbsp;]*"}, {"COL:VALREF", " [ *] "}};
   for (const auto& c : casos) {
-    sitio->Ejecuta("UPDATE AVALOR SET VALOR='40' WHERE PRUEBA='COL' AND 0");
     std::string t = Token(c.token, "DESVIAMOS=60%");
     EXPECT_NE(t.find("<tt><table cellspacing=0 cellpadding=0><tr><td width=\"60%\">("), std::string::npos) << t;
     EXPECT_NE(t.find(std::string("</td><td valing=top>&nbsp;") + c.barra + "</td></tr></table></tt>"),
@@ -461,7 +475,7 @@ TEST_F(Informe, BarrasDeDesviacion) {
   EXPECT_NE(Token("COL:VALREF", "DESVIAMOS=60%").find(" [* ] "), std::string::npos);
 }
 
-TEST_F(Informe, NotasDeLaboratoriosExternos) {
+TEST_P(Informe, NotasDeLaboratoriosExternos) {
   std::string d = Compone("", "EXTERNO=[%d] %s<BR>", "[EXTERNO]|[EXTERNO]|");
   // HB (outside laboratory Y) is printed first and gets 1; GLU and COL share
   // laboratory X's number 2.
@@ -476,7 +490,7 @@ TEST_F(Informe, NotasDeLaboratoriosExternos) {
   EXPECT_NE(d.find("(2) resultado remitido por Laboratorio X<BR>"), std::string::npos);
 }
 
-TEST_F(Informe, FirmantesPorJerarquiaYDobleValidacion) {
+TEST_P(Informe, FirmantesPorJerarquiaYDobleValidacion) {
   sitio->Ejecuta("UPDATE BVALOR SET QVAL='DRA' WHERE PRUEBA='COL'");
   sitio->Ejecuta("UPDATE USUARIOS SET JERARQUIA=5 WHERE CODIGO='DRB'");
   EXPECT_EQ(Token("FIRMA_NOMBRE"), "<XZ>Dra. Ana Ruiz, Dr. Luis Gil</XZ>");
@@ -495,7 +509,7 @@ TEST_F(Informe, FirmantesPorJerarquiaYDobleValidacion) {
   EXPECT_EQ(Token("MODO_INFORME"), "PARCIAL");
 }
 
-TEST_F(Informe, ValoresDelComentario) {
+TEST_P(Informe, ValoresDelComentario) {
   sitio->Ejecuta("UPDATE AVALOR SET COMENTARIO='ANTICOAGULANTE=SIN4\r\nDIAGNOSTICO=FA\r\n12/01/2024=1\r\n"
                  "19/01/2024=0.5' WHERE PRUEBA='GLU'");
   EXPECT_EQ(Token("GLU:ANTICOAGULANTE"), "Sintrom 4 mg");
@@ -505,7 +519,7 @@ TEST_F(Informe, ValoresDelComentario) {
   EXPECT_EQ(Token("GLU:RANGO-INR"), "&nbsp;");
 }
 
-TEST_F(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
+TEST_P(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
   // As the portal does for the page background: no run before.
   motor.reset();
   k = sitio->Nucleo();
@@ -517,7 +531,7 @@ TEST_F(Informe, ElMotorSinInformeExpandeDatosDelNucleo) {
   EXPECT_EQ(p.Salida(), "<XP NOMBRE>JOSE</XP>  <XV GLU>(70 - 110)</XV> PENDIENTE Laboratorio de pruebas\r\n");
 }
 
-TEST_F(Informe, PlantillasDefectuosasDanUnDocumento) {
+TEST_P(Informe, PlantillasDefectuosasDanUnDocumento) {
   const char* plantillas[] = {
       "[abierto sin cerrar", "]]][[[", "[=1/0][=9^9^9^9][=((((((((((((((((((((((1]", "[?::::::][!#][#!]",
       "[GLU:][:GLU][:][::RESULTADO][ : ]", "[$][$:][$::9999999999999999999]", "[CBID][CBID NOEXISTE]",
@@ -528,7 +542,7 @@ TEST_F(Informe, PlantillasDefectuosasDanUnDocumento) {
   }
 }
 
-TEST_F(Informe, CabecerasDeMuestra) {
+TEST_P(Informe, CabecerasDeMuestra) {
   sitio->Ejecuta("UPDATE AVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
                  "UPDATE BVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
                  "UPDATE AVALOR SET MUESTRA='ORINA:12' WHERE PRUEBA='TSH'");
@@ -544,12 +558,73 @@ TEST_F(Informe, CabecerasDeMuestra) {
   EXPECT_EQ(Token("COL@ORINA:1:SUBMUESTRA"), "<xm COL@ORINA:1>primera miccion</xm>");
 }
 
-TEST_F(Informe, UnidadesConExponentes) {
+TEST_P(Informe, UnidadesConExponentes) {
   sitio->Ejecuta("UPDATE PRUEBAS SET UNIDADES='10^9/L' WHERE CODIGO='HB'");
   EXPECT_EQ(Token("HB:UNIDADES"), "<XU HB>10<sup>9</sup>/L</XU>");
 }
 
-TEST_F(Informe, UnInformeDesmesuradoTerminaConError) {
+TEST_P(Informe, UnInformeDesmesuradoTerminaConError) {
   std::string pieza = "[#A]" + std::string(1 << 20, 'x') + "[!A]";
   EXPECT_THROW(Compone(pieza), Error);
+}
+
+TEST_P(Informe, ModosDeTabla) {
+  // Mode 1: only print templates print; mode 2: lines whose value no
+  // template printed go in one table at the end of their section.
+  sitio->Ejecuta("UPDATE PRUEBAS SET IMPRESION='<P>col=[RESULTADO]</P>' WHERE CODIGO='COL'");
+  std::string d = Compone("", "MODOTABLA=1");
+  EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 0u);
+  EXPECT_NE(d.find("</X2>\r\n<P>col=<XR COL=20240110120000>180</XR></P>\r\n<X7>"), std::string::npos) << d;
+  d = Compone("", "MODOTABLA=2");
+  EXPECT_EQ(Cuenta(d, "<TR VALIGN=\"TOP\">"), 2u);  // HB and GLU; TSH has no value yet
+  EXPECT_EQ(d.find("<XT COL>"), std::string::npos);
+  EXPECT_EQ(d.find("<XT TSH>"), std::string::npos);
+  EXPECT_LT(Pos(d, "<P>col="), Pos(d, "<XT GLU>"));
+  EXPECT_EQ(Cuenta(d, "<TABLE WIDTH"), Cuenta(d, "</TABLE>"));
+}
+
+TEST_P(Informe, FormatosDeSeccionYDeCabeceraDeTabla) {
+  std::string d = Compone("", "FMTSEC1=<H2>%s</H2>\r\nFMTSEC2=%d\r\nHDRTD=<TH>%d</TH>\r\nHDRTR=<TR>");
+  EXPECT_NE(d.find("<X1><H2>HEMATOLOGIA</H2></X1>"), std::string::npos) << d;
+  // Formats that do not fit their values give way to the built-in ones.
+  EXPECT_NE(d.find("<X2><H4>Hemograma</H4><BR></X2>"), std::string::npos);
+  EXPECT_NE(d.find("<TR><TH ALIGN=\"LEFT\">&nbsp;<xx>Prueba</xx>&nbsp;</TH>"), std::string::npos);
+}
+
+TEST_P(Informe, NombresDeLasFormulas) {
+  struct Caso {
+    const char* condicion;
+    bool cierta;
+  } casos[] = {
+      {"SID=\"2001\"", true},
+      {"DEMO0=\"C01\"", true},
+      {"EXTRA0=\"ES\"", true},
+      {"SEXO=\"H\"", true},
+      {"EDAD>69", true},
+      {"EDAD>70", false},
+      {"MODO_INFORME=\"PARCIAL\"", true},
+      {"PROVISIONAL=\"\"", true},
+      {"RESULTADO=\"10.5\"", true},  // the first line is current while the header runs
+      {"GLU>200", true},
+      {"COL<100", false},
+      {"FECHA_FINAL=\"20240110\"", true},
+      {"COMENTARIO_ANALISIS=\"urgente & revisar\"", true},
+  };
+  for (const auto& c : casos) {
+    std::string d = Compone(std::string("[?") + c.condicion + ":SI:NO]");
+    EXPECT_NE(d.find(c.cierta ? "<!--#SI?-->" : "<!--#NO?-->"), std::string::npos) << c.condicion;
+  }
+}
+
+TEST_P(Informe, CabecerasYTitulosPorIdioma) {
+  sitio->Ejecuta(
+      "UPDATE ADATOS SET DEMOS='IDIOMA=EN' WHERE SID=2001;"
+      "UPDATE SECCION SET PARAMS='TITULO.EN=Haematology' WHERE SECCION1='01' AND SECCION2='';"
+      "INSERT INTO ISECCION (SECCION1, SECCION2, SECCION3, IDIOMA, CABECERA, PIE) "
+      "VALUES ('02', '', '', 'EN', '<H2>Biochemistry</H2>', ' ')");
+  std::string d = Compone();
+  EXPECT_NE(d.find("<X1><CENTER><H3>Haematology</H3></CENTER><BR></X1>"), std::string::npos) << d;
+  EXPECT_NE(d.find("<X1><H2>Biochemistry</H2></X1>"), std::string::npos);
+  // A blank footer of the language keeps the section's own.
+  EXPECT_NE(d.find("<X6><P>Fin bioquimica</P></X6>"), std::string::npos);
 }
