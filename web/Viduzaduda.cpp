@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "kernel/Formato.h"
+#include "kernel/KestoHTML.h"
 #include "kernel/Nucleus.h"
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
@@ -10,6 +11,8 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Log.h"
+#include "platform/PdfCanvas.h"
+#include "report/DMImprime.h"
 
 namespace vv {
 
@@ -30,6 +33,11 @@ TVIDUZADUDA::TVIDUZADUDA(std::string dirPrograma) : DirPrograma(std::move(dirPro
 }
 
 TVIDUZADUDA::~TVIDUZADUDA() {
+  // The typesetter draws on the writer and the engine reads the kernel: they
+  // go first.
+  kesto_.reset();
+  pdf_.reset();
+  imprime_.reset();
   nucleo_.reset();
   if (g_actual == this) g_actual = nullptr;
 }
@@ -108,6 +116,30 @@ Tnucleus& TVIDUZADUDA::Nucleo() const {
 }
 
 void TVIDUZADUDA::CierraConexion() { Nucleo().CierraConexion(); }
+
+TDMImprime& TVIDUZADUDA::Imprime() {
+  if (!imprime_) {
+    Conexion();
+    imprime_ = std::make_unique<TDMImprime>(Nucleo());
+  }
+  return *imprime_;
+}
+
+TKestoHTML& TVIDUZADUDA::Kesto() {
+  if (!kesto_) kesto_ = std::make_unique<TKestoHTML>();
+  return *kesto_;
+}
+
+PdfCanvas& TVIDUZADUDA::PDF() {
+  if (!pdf_) pdf_ = std::make_unique<PdfCanvas>();
+  return *pdf_;
+}
+
+PdfCanvas& TVIDUZADUDA::NuevoPDF() {
+  if (kesto_) kesto_->LienzoPDF = nullptr;
+  pdf_ = std::make_unique<PdfCanvas>();
+  return *pdf_;
+}
 
 std::string TVIDUZADUDA::TextoSws() const {
   auto ruta = FindFileNoCase(DirPrograma, "sws.ini");

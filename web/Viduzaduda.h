@@ -17,6 +17,9 @@
 namespace vv {
 
 class Tnucleus;
+class TDMImprime;
+class TKestoHTML;
+class PdfCanvas;
 
 class TVIDUZADUDA {
  public:
@@ -43,6 +46,16 @@ class TVIDUZADUDA {
   Tnucleus& Nucleo() const;
   // Drops the connection (a failed check); the next Conexion() opens it anew.
   void CierraConexion();
+
+  // The report components, made on first use so that requests which never
+  // deliver a report do not pay for them: the report engine, the typesetter
+  // and the A4 PDF writer. NuevoPDF() replaces the writer by a fresh document.
+  TDMImprime& Imprime();
+  TKestoHTML& Kesto();
+  PdfCanvas& PDF();
+  PdfCanvas& NuevoPDF();
+  // Reports finished in this request.
+  int InformesEntregados = 0;
 
   TListCampos ListCampos;
   TUSRWEB Usuario;
@@ -100,6 +113,9 @@ class TVIDUZADUDA {
   void LeeSustituciones();
   void LeeAjustes();
   std::unique_ptr<Tnucleus> nucleo_;
+  std::unique_ptr<TDMImprime> imprime_;
+  std::unique_ptr<PdfCanvas> pdf_;
+  std::unique_ptr<TKestoHTML> kesto_;
 };
 
 // The session module of the current request; raises vv::Error when none exists.

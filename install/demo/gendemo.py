@@ -22,6 +22,7 @@ Web passwords are not stored here: CLAVE holds the placeholder SINCLAVE
 import argparse
 import base64
 import datetime
+import math
 import os
 import random
 import secrets
@@ -334,14 +335,14 @@ PRUEBAS = [
     ('HCM', 'Hemoglobina corpuscular media', ('01', '01'), 'SANGRE', 'pg', 1, rng(nr(27, 33)), (27.5, 32.5), ''),
     ('CHCM', 'Concentraci\u00f3n de Hb corpuscular media', ('01', '01'), 'SANGRE', 'g/dL', 1, rng(nr(32, 36)), (32.5, 35.5), ''),
     ('ADE', 'Amplitud de distribuci\u00f3n eritrocitaria', ('01', '01'), 'SANGRE', '%', 1, rng(nr(11.5, 14.5)), (12, 14.2), ''),
-    ('LEU', 'Leucocitos', ('01', '01'), 'SANGRE', '10^3/\u00b5L', 2,
+    ('LEU', 'Leucocitos', ('01', '01'), 'SANGRE', '10^9/L', 2,
      rng(nr(4, 11), ('X', '', '', 1.5, 30, '', 'R', '')), (4.5, 10), 'WBC'),
     ('NEU', 'Neutr\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(40, 75)), (45, 70), ''),
     ('LIN', 'Linfocitos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(20, 45)), (22, 40), ''),
     ('MON', 'Monocitos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(2, 10)), (3, 9), ''),
     ('EOS', 'Eosin\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(1, 6)), (1, 5), ''),
     ('BAS', 'Bas\u00f3filos', ('01', '01'), 'SANGRE', '%', 1, rng(nr(0, 2)), (0, 1.5), ''),
-    ('PLA', 'Plaquetas', ('01', '01'), 'SANGRE', '10^3/\u00b5L', 0,
+    ('PLA', 'Plaquetas', ('01', '01'), 'SANGRE', '10^9/L', 0,
      rng(nr(150, 400), ('X', '', '', 50, 1000, '', 'R', '')), (170, 380), 'PLT'),
     ('VSG', 'Velocidad de sedimentaci\u00f3n globular', ('01', '01'), 'SANGRE', 'mm/h', 0, sexo((0, 15), (0, 20)), (2, 14), ''),
     ('TP', 'Tiempo de protrombina', ('01', '02'), 'PLASMA', 's', 1, rng(nr(10, 13.5)), (10.5, 13), ''),
@@ -376,7 +377,7 @@ PRUEBAS = [
     ('FA', 'Fosfatasa alcalina', ('02', '04'), 'SUERO', 'U/L', 0, rng(nr(40, 129)), (45, 120), ''),
     ('BILT', 'Bilirrubina total', ('02', '04'), 'SUERO', 'mg/dL', 2, rng(nr(0.1, 1.2)), (0.3, 1.1), ''),
     ('FE', 'Hierro', ('02', '05'), 'SUERO', '\u00b5g/dL', 0, sexo((65, 175), (50, 170)), (60, 150), ''),
-    ('FERR', 'Ferritina', ('02', '05'), 'SUERO', 'ng/mL', 0, sexo((30, 400), (13, 150)), (25, 200), ''),
+    ('FERR', 'Ferritina', ('02', '05'), 'SUERO', '[micro]g/L', 0, sexo((30, 400), (13, 150)), (25, 200), ''),
     ('TSH', 'Tirotropina (TSH)', ('03', '01'), 'SUERO', '\u00b5UI/mL', 2, rng(nr(0.35, 4.94)), (0.6, 4.2), ''),
     ('T4L', 'Tiroxina libre (T4L)', ('03', '01'), 'SUERO', 'ng/dL', 2, rng(nr(0.7, 1.48)), (0.8, 1.4), ''),
     ('T3L', 'Triyodotironina libre (T3L)', ('03', '01'), 'SUERO', 'pg/mL', 2, rng(nr(1.71, 3.71)), (2, 3.5), ''),
@@ -516,6 +517,96 @@ PLANILLA = CRLF.join(['Hemat\u00edes aislados=1', 'Leucocitos 0-2/campo=1', 'Cil
                       'Cristales de oxalato c\u00e1lcico=1', 'Bacterias=0'])
 
 
+# ---------------------------------------------------------------- report templates
+
+# Letterhead and patient block of every report page (a page header of the
+# typesetter), and the signers' footer with the external laboratories' notes.
+BLOQUE_PACIENTE = (
+    '<TABLE WIDTH="100%" CELLPADDING="2">'
+    '<TR><TD WIDTH="16%"><FONT SIZE="-1">Paciente</FONT></TD><TD WIDTH="44%"><B>[NOMBRE] [APELLIDOS]</B></TD>'
+    '<TD WIDTH="16%"><FONT SIZE="-1">N\u00ba de an\u00e1lisis</FONT></TD><TD><B>[ANALISIS]</B></TD></TR>\r\n'
+    '<TR><TD><FONT SIZE="-1">Historia</FONT></TD><TD>[HISTORIA]</TD>'
+    '<TD><FONT SIZE="-1">Fecha</FONT></TD><TD>[FECHA]</TD></TR>\r\n'
+    '<TR><TD><FONT SIZE="-1">Edad / Sexo</FONT></TD><TD>[EDAD] / [SEXO]</TD>'
+    '<TD><FONT SIZE="-1">M\u00e9dico</FONT></TD><TD>[DEMO1]</TD></TR>\r\n'
+    '<TR><TD><FONT SIZE="-1">Procedencia</FONT></TD><TD>[DEMO0]</TD>'
+    '<TD><FONT SIZE="-1">Recepci\u00f3n</FONT></TD><TD>[FECHA_TUBO] [HORA_TUBO]</TD></TR>\r\n'
+    '</TABLE><HR SIZE="2">')
+CABECERA_INFORME = (
+    '<hCAB><TABLE WIDTH="100%"><TR><TD WIDTH="65%"><FONT SIZE="+2"><B>Laboratorio de An\u00e1lisis Cl\u00ednicos '
+    'VaruvAro</B></FONT><BR><FONT SIZE="-1">Avda. de la Constituci\u00f3n 14, 41001 Sevilla \u00b7 Tel. 954 000 000 '
+    '\u00b7 laboratorio@varuvaro.local</FONT></TD>'
+    '<TD ALIGN="RIGHT"><FONT SIZE="-1">Director t\u00e9cnico: Dr. Andr\u00e9s N\u00fa\u00f1ez Beltr\u00e1n<BR>'
+    'Registro sanitario 41/000123</FONT></TD></TR></TABLE><HR SIZE="2">\r\n'
+    + BLOQUE_PACIENTE + '</hCAB>\r\n[PROVISIONAL]')
+PIE_INFORME = (
+    '[EXTERNO]\r\n'
+    '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validado por: [FIRMA_NOMBRE]</FONT></TD>'
+    '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
+    '<CENTER><FONT SIZE="-2">Resultados validados por el facultativo responsable. Este informe no sustituye a la '
+    'valoraci\u00f3n de su m\u00e9dico. Informe firmado digitalmente: compruebe la firma en su lector de PDF.'
+    '</FONT></CENTER></hPIE>')
+# The same for reports in English (the analysis' language EN).
+CABECERA_INFORME_EN = (CABECERA_INFORME
+                       .replace('Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro', 'VaruvAro Clinical Laboratory')
+                       .replace('Director t\u00e9cnico', 'Laboratory director')
+                       .replace('Registro sanitario', 'Health registration')
+                       .replace('>Paciente<', '>Patient<').replace('N\u00ba de an\u00e1lisis', 'Analysis no.')
+                       .replace('>Historia<', '>Record<').replace('>Fecha<', '>Date<')
+                       .replace('Edad / Sexo', 'Age / Sex').replace('M\u00e9dico', 'Doctor')
+                       .replace('Procedencia', 'Requested by').replace('Recepci\u00f3n', 'Received'))
+PIE_INFORME_EN = (
+    '[EXTERNO]\r\n'
+    '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validated by: [FIRMA_NOMBRE]</FONT></TD>'
+    '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
+    '<CENTER><FONT SIZE="-2">Results validated by the laboratory. This report does not replace your doctor\'s '
+    'assessment. Digitally signed report: check the signature in your PDF reader.</FONT></CENTER></hPIE>')
+# Footnote of the results that the external reference laboratory made.
+NOTA_EXTERNA = ('EXTERNO=<FONT SIZE="-1">(%d) Determinaci\u00f3n realizada en %s, laboratorio externo '
+                'acreditado.</FONT><BR>')
+# The WEB script writes the signature line that replaces the footer's marker.
+GUION_WEB = "FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio</I></FONT>';"
+# Sections: their own headers, footers and page and table settings.
+SECCIONES_INFORME = {
+    ('01', ''): {'PARAMS': 'PAGINA=0'},
+    ('01', '01'): {'PARAMS': 'MODOTABLA=0'},
+    ('02', ''): {'PARAMS': 'PAGINA=0'},
+    ('03', ''): {'PARAMS': 'PAGINA=0',
+                 'PIE': '<P><FONT SIZE="-1"><I>Valores hormonales referidos a adultos; en embarazo, consulte los '
+                        'intervalos espec\u00edficos por trimestre.</I></FONT></P>'},
+    ('04', ''): {'PARAMS': 'PAGINA=0',
+                 'PIE': '<P><FONT SIZE="-1"><I>Muestra: orina de primera hora de la ma\u00f1ana.</I></FONT></P>'},
+    ('05', ''): {'PARAMS': CRLF.join(['PAGINA=1', 'MODOTABLA=1']),
+                 'CABECERA': '<CENTER><H3>MICROBIOLOG\u00cdA</H3></CENTER>'
+                             '<P><FONT SIZE="-1">Identificaci\u00f3n y antibiograma seg\u00fan criterios '
+                             'EUCAST vigentes.</FONT></P>',
+                 'PIE': '<P><FONT SIZE="-1"><I>S: sensible; I: sensible con exposici\u00f3n aumentada; '
+                        'R: resistente.</I></FONT></P>'},
+}
+# Print templates of tests that add a note below their line of the results
+# table (the table prints the line itself).
+IMPRESION_PRUEBAS = {
+    'HBA1C': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>Criterios ADA: normal &lt; 5.7 %; prediabetes 5.7 - 6.4 %; '
+              'diabetes &gt;= 6.5 % (confirmar con una segunda determinaci\u00f3n).</I></FONT></TD></TR>'),
+    'PSA': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>M\u00e9todo: inmunoensayo quimioluminiscente. '
+            'Un valor aislado no es diagn\u00f3stico.</I></FONT></TD></TR>'),
+}
+# The page background of web reports: a running line on top and the
+# laboratory's registration at the foot of every page.
+HOJA_FONDO = (
+    '<hCAB><TABLE WIDTH="100%" CELLPADDING="40"><TR><TD ALIGN="RIGHT"><FONT SIZE="-2" COLOR="#7A8CA5">'
+    'VaruvAro \u00b7 Resultados de laboratorio en l\u00ednea</FONT></TD></TR></TABLE></hCAB>\r\n'
+    '<hPIE><TABLE WIDTH="100%" CELLPADDING="40"><TR><TD ALIGN="CENTER"><FONT SIZE="-2" COLOR="#7A8CA5">'
+    'Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro \u00b7 Centro sanitario autorizado n\u00ba 41/000123 '
+    '\u00b7 www.varuvaro.local</FONT></TD></TR></TABLE></hPIE>')
+
+
+# Curves of the attached instrument printouts: a distribution histogram and a
+# trace with two peaks (values from 0 to 1).
+CURVA_HISTOGRAMA = [round(math.exp(-((i - 28) / (7.0 if i < 28 else 14.0)) ** 2), 3) for i in range(90)]
+CURVA_EQUIPO = [round(0.85 * math.exp(-((i - 25) / 5.0) ** 2) + 0.45 * math.exp(-((i - 58) / 8.0) ** 2), 3)
+                for i in range(90)]
+
 class Demo:
     def __init__(self, hoy, semilla):
         self.hoy = hoy
@@ -533,26 +624,21 @@ class Demo:
     def catalogo(self, out):
         alta_cat = dt(datetime.date(2020, 1, 2), 9)
         secc = [{'SECCION1': '', 'SECCION2': '', 'SECCION3': '', 'DESCRIPCION': 'Informe general',
-                 'GRUPO': 0, 'ALTA': alta_cat,
-                 'CABECERA': '<CENTER><H2>Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro</H2>'
-                             '<SMALL>Avda. de la Constituci\u00f3n 14, 41001 Sevilla - Tel. 954 000 000</SMALL>'
-                             '</CENTER><HR>',
-                 'PIE': '<HR><CENTER><SMALL>Resultados validados por el facultativo responsable. '
-                        'Este informe no sustituye a la valoraci\u00f3n de su m\u00e9dico.</SMALL></CENTER>',
-                 'PARAMS': 'TITULO=Informe de laboratorio' + CRLF + 'Razon=Informe de laboratorio'
-                           + CRLF + 'Sitio=Sevilla'}]
+                 'GRUPO': 0, 'ALTA': alta_cat, 'CABECERA': CABECERA_INFORME, 'PIE': PIE_INFORME,
+                 'PARAMS': CRLF.join(['TITULO=Informe de laboratorio', 'PFX=firma/demo.pfx',
+                                      'PFXPassword=demo-firma', 'Razon=Informe de laboratorio validado',
+                                      'Sitio=Sevilla', 'Contacto=laboratorio@varuvaro.local',
+                                      NOTA_EXTERNA])}]
         for s1, s2, desc, grupo in SECCIONES:
-            secc.append({'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '', 'DESCRIPCION': desc,
-                         'GRUPO': grupo, 'ALTA': alta_cat})
+            secc.append(dict({'SECCION1': s1, 'SECCION2': s2, 'SECCION3': '', 'DESCRIPCION': desc,
+                              'GRUPO': grupo, 'ALTA': alta_cat}, **SECCIONES_INFORME.get((s1, s2), {})))
         # a removed version of a section name, to show that BAJA filters it
         secc.append({'SECCION1': '03', 'SECCION2': '', 'SECCION3': '', 'DESCRIPCION': 'ENDOCRINOLOG\u00cdA',
                      'GRUPO': 30, 'ALTA': dt(datetime.date(2019, 1, 2), 9),
                      'BAJA': dt(datetime.date(2020, 1, 2), 9)})
         out.inserts('SECCION', secc)
         out.inserts('ISECCION', [{'SECCION1': '', 'SECCION2': '', 'SECCION3': '', 'IDIOMA': 'EN',
-                                  'CABECERA': '<CENTER><H2>VaruvAro Clinical Laboratory</H2></CENTER><HR>',
-                                  'PIE': '<HR><CENTER><SMALL>Results validated by the laboratory.'
-                                         '</SMALL></CENTER>'}])
+                                  'CABECERA': CABECERA_INFORME_EN, 'PIE': PIE_INFORME_EN}])
         rows = []
         for code, desc in MUESTRAS:
             rows.append({'CODIGO': code, 'DESCRIPCION': desc, 'TITULO': desc, 'CLASE': '@', 'MUESTRA': '',
@@ -569,6 +655,8 @@ class Demo:
                          'DECIMALESUI': dec, 'ALTA': alta_cat})
             if code == 'GLU':
                 rows[-1].update({'UI': 'mmol/L', 'FACTORUI': 0.0555, 'DECIMALESUI': 2})
+            if code in IMPRESION_PRUEBAS:
+                rows[-1]['IMPRESION'] = IMPRESION_PRUEBAS[code]
             if code in ('UROC', 'COPRO', 'EXFAR'):
                 rows[-1]['RESPUESTA'] = 3
         for code, desc, (s1, s2), comps in PERFILES:
@@ -644,16 +732,19 @@ class Demo:
                                  for c, d, _, _ in CENTROS])
         out.inserts('CENTROS', [{'CENTRO': c, 'DESDE': a, 'HASTA': b} for c, _, a, b in CENTROS])
         out.inserts('CABECERAS', [
-            {'CODIGO': 'GENERAL', 'CABECERA': '', 'PIE': '', 'PARAMETROS': 'FONDOPDF=SI'},
-            {'CODIGO': 'CENTRO', 'CABECERA': '<CENTER><H2>Laboratorio VaruvAro</H2><H4>Informe para centro '
-                                              'colaborador</H4></CENTER><HR>',
-             'PIE': '<HR><CENTER><SMALL>Documento para uso del centro solicitante.</SMALL></CENTER>',
-             'PARAMETROS': 'FONDOPDF=NO' + CRLF + 'HDR=S'}])
+            {'CODIGO': 'GENERAL', 'CABECERA': '', 'PIE': '', 'PARAMETROS': CRLF.join(['FONDOPDF=SI', NOTA_EXTERNA])},
+            {'CODIGO': 'CENTRO',
+             'CABECERA': '<hCAB><TABLE WIDTH="100%"><TR><TD><FONT SIZE="+1"><B>Laboratorio VaruvAro</B></FONT>'
+                         '<BR><FONT SIZE="-1">Informe para centro colaborador</FONT></TD></TR></TABLE><HR>'
+                         + BLOQUE_PACIENTE + '</hCAB>',
+             'PIE': PIE_INFORME.replace('Resultados validados', 'Documento para uso del centro solicitante. '
+                                                              'Resultados validados'),
+             'PARAMETROS': CRLF.join(['FONDOPDF=NO', 'HDR=S', NOTA_EXTERNA])}])
         out.inserts('DESTINOS', [
             {'CODIGO': 'CENTROS', 'MODELO': 'CENTRO', 'ORDEN': 1,
              'PARAMETROS': 'CONDICION=DEMO0=C01 C02'},
             {'CODIGO': 'GENERAL', 'MODELO': 'GENERAL', 'ORDEN': 9, 'PARAMETROS': 'CONDICION=SID>1'}])
-        out.inserts('XPROCESOS', [{'PROCESO': 'WEB', 'PROGRAMA1': ''}])
+        out.inserts('XPROCESOS', [{'PROCESO': 'WEB', 'PROGRAMA1': GUION_WEB}])
         consts = [
             {'BLOQUE': 'SISTEMA', 'ITEMS': 'FESTIVOS', 'DESCRIPCION': 'D\u00edas no laborables',
              'LIBRE': CRLF.join(['s\u00e1bado', 'domingo', '1/ene', '6/ene', '28/feb', '1/may', '15/ago',
@@ -687,8 +778,7 @@ class Demo:
              'LIBRE': CRLF.join(['DobleVal=', 'FechaVal=0', 'ExternoFijo=N'])},
             {'BLOQUE': 'SISTEMA', 'ITEMS': 'NOIMPRIMIR', 'LIBRE': CRLF.join(['SEDIM'])},
             {'BLOQUE': 'SISTEMA', 'ITEMS': 'WEBDNI', 'LIBRE': CRLF.join(['FILTRO=', 'CAMPOS=1'])},
-            {'BLOQUE': 'HOJAS', 'ITEMS': 'FONDOWEB',
-             'LIBRE': '<p align="center"><small>Laboratorio VaruvAro - www.varuvaro.local</small></p>'},
+            {'BLOQUE': 'HOJAS', 'ITEMS': 'FONDOWEB', 'LIBRE': HOJA_FONDO},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'INCOMPLETO',
              'LIBRE': '<html><body><h2>El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo.</h2>'
                       '<p>Vuelva a consultarlo m\u00e1s adelante.</p></body></html>'},
@@ -1024,6 +1114,7 @@ class Demo:
                                  'Documento adjunto al an\u00e1lisis %d' % sid)).decode('ascii'),
                              'ALTA': dt(d, 19, 0)})
                 docs.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': '-', 'DATOS': None, 'ALTA': dt(d, 19, 0)})
+        self.casos_informe(adatos, avalor, bvalor, docs)
         out.inserts('ADATOS', adatos)
         out.inserts('AVALOR', avalor)
         out.inserts('BVALOR', bvalor)
@@ -1033,6 +1124,55 @@ class Demo:
         out.inserts('ENVIOSWEB', envios_centro(adatos, avalor, 'C01', self.hoy))
         self.adatos = adatos
         return adatos, avalor
+
+    def casos_informe(self, adatos, avalor, bvalor, docs):
+        """Report cases of the demo, chosen among the analyses already made (no
+        random draw, so the rest of the data stays as it was): for Dra. Pena the
+        archived external report (KALDREN) of her latest complete analysis and
+        two documents attached to the next one; for Dr. Ibanez, an analysis
+        released to the web with one test still pending, shown as incomplete;
+        the reference laboratory's tests marked as made there."""
+        con_docs = {(d['SID'], d['FECHA']) for d in docs}
+        estados = {}
+        for v in avalor:
+            estados.setdefault((v['SID'], v['FECHA']), []).append(v)
+
+        def vivos(medico):
+            return sorted((a for a in adatos if a.get('BAJA', LIVE) == LIVE and a['DEMO1'] == medico
+                           and a['BLOQUEADO'] == '0' and (a['SID'], a['FECHA']) not in con_docs
+                           and estados.get((a['SID'], a['FECHA']))), key=lambda a: (-a['FECHA'], a['SID']))
+        completos = [a for a in vivos('M01') if a['GLOBAL'] in ('H', 'W')
+                     and len(estados[(a['SID'], a['FECHA'])]) >= 3]
+        archivado, adjuntos = completos[0], completos[1]
+        alta = dt(self.hoy, 20, 0)
+        docs.append({'SID': archivado['SID'], 'FECHA': archivado['FECHA'], 'PRUEBA': 'KALDREN', 'ALTA': alta,
+                     'DATOS': 'B64' + base64.b64encode(pdf_minimo([
+                         'Laboratorio de Referencia Andaluz - Informe archivado',
+                         'An\u00e1lisis %d del %d' % (archivado['SID'], archivado['FECHA']),
+                         'Este informe sustituye al del portal: se entrega tal como se archiv\u00f3.'])).decode('ascii')})
+        res = sorted(estados[(adjuntos['SID'], adjuntos['FECHA'])], key=lambda v: v['ORDEN'])
+        # stored third-test first, so that delivery has to put them in report order
+        for v, titulo, curva in ((res[2], 'Gr\u00e1fica del equipo', CURVA_EQUIPO),
+                                 (res[0], 'Informe del analizador', CURVA_HISTOGRAMA)):
+            prueba = v['PRUEBA'] + ('@' + v['MUESTRA'] if v['MUESTRA'] else '')
+            docs.append({'SID': adjuntos['SID'], 'FECHA': adjuntos['FECHA'], 'PRUEBA': prueba, 'ALTA': alta,
+                         'DATOS': 'B64' + base64.b64encode(pdf_minimo([
+                             '%s - %s' % (titulo, prueba),
+                             'An\u00e1lisis %d del %d' % (adjuntos['SID'], adjuntos['FECHA']),
+                             'Equipo: analizador de la secci\u00f3n, registro original adjunto al informe.',
+                             'Resultado %s: %s' % (v['PRUEBA'], v['VALOR'] or '-')], curva)).decode('ascii')})
+        # the reference laboratory's tests carry it as their modifier
+        externas = {p[0] for p in PRUEBAS if p[0] in ('VITD', 'RUBEG')}
+        for b in bvalor:
+            if b['PRUEBA'] in externas:
+                b['QMOD'] = 'LABREF'
+        # the last test of his latest released analysis is still being processed
+        parcial = next(a for a in vivos('M02') if a['GLOBAL'] == 'W')
+        ultimo = max(estados[(parcial['SID'], parcial['FECHA'])], key=lambda v: v['ORDEN'])
+        ultimo.update({'STATUS': 'P', 'VALOR': None, 'COMENTARIO': None})
+        bvalor[:] = [b for b in bvalor if (b['SID'], b['FECHA'], b['PRUEBA']) !=
+                     (parcial['SID'], parcial['FECHA'], ultimo['PRUEBA'])]
+        self.casos = {'archivado': archivado, 'adjuntos': adjuntos, 'incompleto': parcial}
 
     # -- identity-number access, mailbox, request forms -----------------------
     def accesos(self, out, pacs):
@@ -1177,16 +1317,39 @@ def formularios():
             {'CODIGO': 'ORINA', 'DESCRIPCION': 'Petici\u00f3n de orina', 'DEFINICION': CRLF.join(orina)}]
 
 
-def pdf_minimo(texto):
-    """A one-page PDF with one line of text, for the stored-document rows."""
-    t = texto.encode('cp1252').replace(b'\\', b'\\\\').replace(b'(', b'\\(').replace(b')', b'\\)')
-    stream = b'BT /F1 14 Tf 72 770 Td (' + t + b') Tj ET'
+def pdf_minimo(lineas, curva=None):
+    """A one-page PDF with a title line and a few lines of text, for the
+    stored-document rows; with `curva` (values from 0 to 1) also a framed
+    curve, as the printouts of laboratory instruments show."""
+    if isinstance(lineas, str):
+        lineas = [lineas]
+
+    def texto(t):
+        return t.encode('cp1252').replace(b'\\', b'\\\\').replace(b'(', b'\\(').replace(b')', b'\\)')
+    ops = [b'BT /F2 14 Tf 72 770 Td (' + texto(lineas[0]) + b') Tj ET']
+    y = 748
+    for linea in lineas[1:]:
+        ops.append(b'BT /F1 11 Tf 72 %d Td (' % y + texto(linea) + b') Tj ET')
+        y -= 16
+    if curva:
+        x0, y0, ancho, alto = 72, y - 250, 451, 220
+        ops.append(b'0.85 G 0.4 w')
+        for n in range(1, 5):
+            ops.append(b'%d %d m %d %d l S' % (x0, y0 + alto * n // 5, x0 + ancho, y0 + alto * n // 5))
+        ops.append(b'0.3 G 0.8 w %d %d %d %d re S' % (x0, y0, ancho, alto))
+        paso = ancho / (len(curva) - 1)
+        puntos = [(x0 + i * paso, y0 + 6 + v * (alto - 12)) for i, v in enumerate(curva)]
+        ops.append(b'0.12 0.35 0.55 RG 1.6 w %.1f %.1f m ' % puntos[0] +
+                   b' '.join(b'%.1f %.1f l' % p for p in puntos[1:]) + b' S')
+        ops.append(b'BT /F1 8 Tf %d %d Td (fL / canal) Tj ET' % (x0 + ancho - 50, y0 - 12))
+    stream = b'\n'.join(ops)
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>',
             b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> '
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R /F2 6 0 R >> >> '
             b'/Contents 5 0 R >>',
             b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>',
-            b'<< /Length %d >>\nstream\n' % len(stream) + stream + b'\nendstream']
+            b'<< /Length %d >>\nstream\n' % len(stream) + stream + b'\nendstream',
+            b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>']
     pdf = b'%PDF-1.4\n'
     offs = []
     for i, o in enumerate(objs, start=1):
@@ -1251,6 +1414,13 @@ def escribe_logins(carpeta, demo):
             '  %s  (registro pendiente de confirmar)' % dni[1]['PID'],
             '  Registro nuevo (REGISTROWEB): DNI %s con el codigo de acceso %s' % (dni[2]['PID'], dni[2]['PWD']),
             '  Paciente de centro externo: DNI 44556677K, codigo EXT9911',
+            '',
+            'Informes en PDF (boton de informe de la lista; firmados con cgi-bin/firma/demo.pfx):',
+            '  DRAPENA   su analisis completo mas reciente: informe archivado (laboratorio de referencia)',
+            '  DRAPENA   el siguiente: informe con dos documentos adjuntos al final',
+            '  DRIBANEZ  su analisis mas reciente: pagina de analisis incompleto',
+            '  Los demas: membrete, datos del paciente, resultados, firma digital; por enlace',
+            '  o acceso de paciente (UNO), ademas la hoja de fondo del laboratorio.',
             '']
     with open(os.path.join(carpeta, 'LOGINS.txt'), 'w', encoding='ascii', newline='\n') as f:
         f.write('\n'.join(lin))

@@ -154,9 +154,9 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=ft", "Operaci\xF3n desconocida: ft"},
       {"ACCION=NOEXISTE", "Operaci\xF3n no disponible"},
       {"ACCION=CONSULTA", "No existe la plantilla CONSULTA.HTM"},
-      {"ACCION=INFORME&XSID=3000&XFECHA=20240101", "no ofrece la entrega de informes"},
+      {"ACCION=INFORME&XSID=3000&XFECHA=20240101", "Acceso denegado al an\xE1lisis"},
       {"ACCION=INFORMEC&FECHA=20240101", "env\xEDo de informes por lotes"},
-      {"ACCION=PDF&XSID=1&XFECHA=1", "entrega de documentos"},
+      {"ACCION=PDF&XSID=1&XFECHA=1", "Acceso denegado al an\xE1lisis"},
       {"ACCION=EVOLUCION&PID=1", "evoluci\xF3n de resultados"},
       {"ACCION=GRUPOINI", "env\xEDo de informes por lotes"},
       {"ACCION=MONITOR", "Monitorizaci\xF3n"},
@@ -269,7 +269,7 @@ TEST_F(Paginas, PatientSessionReachesOnlyItsOwnAnalyses) {
     return Pide(s, "ACCION=INFORME&XSID=" + sf.substr(0, b) + "&XFECHA=" + sf.substr(b + 1)).body;
   };
   EXPECT_EQ(Has(informe(otra), "Acceso denegado al an\xE1lisis"), "si");
-  EXPECT_EQ(Has(informe(propia), "no ofrece la entrega de informes"), "si");
+  EXPECT_EQ(Has(informe(propia), "url=pdf/"), "si");
   size_t b = otra.find('|');
   EXPECT_EQ(Has(Pide(s, "ACCION=PDF&XSID=" + otra.substr(0, b) + "&XFECHA=" + otra.substr(b + 1)).body,
                 "Acceso denegado al an\xE1lisis"),
