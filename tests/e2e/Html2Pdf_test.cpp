@@ -233,9 +233,9 @@ TEST_F(Html2PdfTest, DocumentModelBlockDrawsItsElements) {
         "piet=f=*,0|100,0,600,20||0|#<doc><center>Fin del documento</center></doc>\r\n</xml>&nbsp;");
   Salida s = Compone("in.html", "out.pdf");
   ASSERT_EQ(s.codigo, 0) << s.texto;
-  int paginas = Paginas("out.pdf");
-  ASSERT_GE(paginas, 2);
-  std::string texto = Texto("out.pdf", paginas);
+  ASSERT_GE(Paginas("out.pdf"), 2);
+  // The block has a page of its own, after the report's first page.
+  std::string texto = Texto("out.pdf", 2);
   for (const char* t : {"Laboratorio Central", "Paciente: Ana", "Edad", "42", "Fin del documento"})
     EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
   EXPECT_EQ(texto.find("roto"), std::string::npos) << texto;
@@ -243,12 +243,9 @@ TEST_F(Html2PdfTest, DocumentModelBlockDrawsItsElements) {
   // The header comes first, the footer last.
   EXPECT_LT(texto.find("Laboratorio Central"), texto.find("Paciente"));
   EXPECT_LT(texto.find("Paciente"), texto.find("Fin del documento"));
-  std::string lista = Ejecuta("pdfimages -list " + Ruta("out.pdf")).texto;
-  int imagenes = 0;
-  for (size_t p = lista.find("\n   " + std::to_string(paginas) + " "); p != std::string::npos;
-       p = lista.find("\n   " + std::to_string(paginas) + " ", p + 1))
-    ++imagenes;
-  EXPECT_EQ(imagenes, 1) << lista;
+  std::string lista = Ejecuta("pdfimages -f 2 -l 2 -list " + Ruta("out.pdf")).texto;
+  EXPECT_NE(lista.find("\n   2 "), std::string::npos) << lista;
+  EXPECT_EQ(lista.find("\n   2 ", lista.find("\n   2 ") + 1), std::string::npos) << lista;
   if (const char* ver = std::getenv("VV_GUARDA_PDF")) fs::copy_file(Ruta("out.pdf"), ver, fs::copy_options::overwrite_existing);
 }
 
