@@ -279,7 +279,7 @@ int TXmlDocumento::Mide(const std::string& texto) {
 
 int TXmlDocumento::AltoA() { return Limita(static_cast<long long>(lienzo_->TextHeight())); }
 
-void TXmlDocumento::Pon(const TXmlElemento& e, const std::string& texto, bool blanco) {
+void TXmlDocumento::Pon(TXmlElemento& e, const std::string& texto, bool blanco) {
   if (Lineas.size() >= kMaxLineas) return;
   TXMlLinea l;
   l.Texto = texto;
@@ -289,7 +289,7 @@ void TXmlDocumento::Pon(const TXmlElemento& e, const std::string& texto, bool bl
   l.Ancho = Mide(texto);
   l.Blanco = blanco;
   l.Elemento = &e;
-  if (e.PrimeraLinea < 0) const_cast<TXmlElemento&>(e).PrimeraLinea = static_cast<int>(Lineas.size());
+  if (e.PrimeraLinea < 0) e.PrimeraLinea = static_cast<int>(Lineas.size());
   Lineas.push_back(std::move(l));
 }
 
@@ -546,8 +546,7 @@ void TXmlDocumento::Traslada(int dx, int dy) {
 
 // ---------------------------------------------------------------- drawing
 
-void TXmlDocumento::Dibuja(Canvas& lienzo, TipoLienzo tipo, const CanvasFont& restaura) {
-  (void)tipo;
+void TXmlDocumento::Dibuja(Canvas& lienzo, TipoLienzo, const CanvasFont& restaura) {
   for (TXMlLinea& l : Lineas) {
     if (l.Texto.empty() || !l.Elemento) continue;
     const CanvasFont& f = l.Elemento->Fuente;

@@ -91,7 +91,7 @@ class TXmlDocumento {
   int Mide(const std::string& texto);
   int AltoA();
   void Fuente(const CanvasFont& f);
-  void Pon(const TXmlElemento& e, const std::string& texto, bool blanco);
+  void Pon(TXmlElemento& e, const std::string& texto, bool blanco);
   void FinLinea();
   void Justifica(int limite);
   void Flujo(TXmlElemento* e, int margen, int limite, int profundidad);
