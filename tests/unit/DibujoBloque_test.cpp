@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kernel/KestoHTML.h"
+#include "kernel/Nucleus.h"
 #include "platform/Image.h"
 #include "tests/unit/LienzoSimple.h"
+#include "tests/unit/SitioNucleo.h"
 
 namespace vv {
 namespace {
@@ -201,6 +204,34 @@ TEST(DibujoBloque, DataCannotAddElementsOrMarkup) {
   DibujaBloque(l, "resulta=" + lista + "\r\n", 0, {});
   EXPECT_EQ(Textos(l), "a|b#c\xFE" "d=r|0,0,9,9|<b>e</b>&amp;|resulta=");
   EXPECT_TRUE(l.De(1, "R").empty());
+}
+
+// Through the report typesetter as delivery sets it up: pictures named by a
+// query come from the laboratory database; only SELECT statements run.
+TEST(DibujoBloque, TypesetterDrawsBlocksWithPicturesFromTheDatabase) {
+  prueba::SitioNucleo sitio("sqlite");
+  std::string hex;
+  for (unsigned char c : kGif) hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
+  sitio.Admin().Execute("INSERT INTO ANAGRAMAS (CODIGO, ANAGRAMA) VALUES ('LOGO', X'" + hex + "')");
+  Tnucleus k(sitio.Dir());
+  ASSERT_TRUE(k.Conectado());
+  LienzoSimple lienzo;
+  TKestoHTML html;
+  PreparaInforme(html, lienzo);
+  html.Texto = "<XML>\r\nresulta=g=G|10,20,30,40|#select ANAGRAMA from ANAGRAMAS where CODIGO='LOGO'\xFE"
+               "h=G|10,80,30,40|#delete from ANAGRAMAS\xFE"
+               "t=*,0|10,200,300,20||0|#<doc>Firma</doc>\r\n</XML>";
+  html.Compone();
+  for (int n = 1; n <= html.Paginas(); ++n) html.DibujaPagina(n, 0);
+  size_t imagenes = 0;
+  std::string textos;
+  for (size_t n = 1; n <= lienzo.paginas.size(); ++n) {
+    imagenes += lienzo.De(n, "I").size();
+    textos += lienzo.Textos(n);
+  }
+  EXPECT_EQ(imagenes, 1u);
+  EXPECT_EQ(textos, "Firma");
+  EXPECT_EQ(k.ValorConsulta("select count(*) from ANAGRAMAS"), "1");
 }
 
 }  // namespace
