@@ -92,10 +92,26 @@ TEST(XmlDocumento, FullLineIsJustifiedOverItsGaps) {
 }
 
 TEST(XmlDocumento, StylesSetSizeAndFontFromAttributes) {
-  Maqueta m("<doc><font size=20>x</font><name name=Courier>y</name></doc>", 1000);
-  ASSERT_EQ(m.doc.Lineas.size(), 2u);
+  Maqueta m("<doc><font size=20>x</font><name name=\"Courier New\">y</name><font size=zz>z</font></doc>", 1000);
+  ASSERT_EQ(m.doc.Lineas.size(), 3u);
   EXPECT_EQ(m.doc.Lineas[0].Elemento->Fuente.puntos, 10);
-  EXPECT_EQ(m.doc.Lineas[1].Elemento->Fuente.nombre, "Courier");
+  EXPECT_EQ(m.doc.Lineas[1].Elemento->Fuente.nombre, "Courier New");
+  EXPECT_EQ(m.doc.Lineas[2].Elemento->Fuente.puntos, 5);  // the current size 10 read as n
+  TXmlDocumento d("<doc><t w=\"100\" x=1/></doc>", false);
+  EXPECT_EQ(d.Raiz->Hijo->Atributos, (std::vector<std::string>{"w=100", "x=1"}));
+  EXPECT_TRUE(d.Raiz->Hijo->Vacio);
+}
+
+TEST(XmlDocumento, CodabarSymbols) {
+  struct Caso {
+    const char* texto;
+    const char* simbolo;
+  } casos[] = {{"123", "A123B"}, {"a12b", "A12B"}, {"12x3", "A123B"}, {"", "AB"}, {"C-$:/.+D", "C-$:/.+D"}};
+  for (const Caso& c : casos) EXPECT_EQ(SimboloCodabar(c.texto), c.simbolo) << c.texto;
+  // "A1B": start and stop have three wide elements of seven, "1" two; a
+  // narrow gap separates the characters.
+  const int n = kCodabarEstrecha, w = kCodabarAncha;
+  EXPECT_EQ(AnchoCodabar("1"), (4 * n + 3 * w) + (5 * n + 2 * w) + (4 * n + 3 * w) + 2 * n);
 }
 
 TEST(XmlDocumento, Entities) {
