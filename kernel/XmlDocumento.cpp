@@ -469,6 +469,23 @@ void TXmlDocumento::NuevaLineaAlineada(int margen, bool centrada) {
   altoLinea_ = 0;
 }
 
+// Length of the longest prefix of the text that fits in `disponible`: the
+// whole text, or a prefix that ends just before a blank; 0 when none fits.
+size_t TXmlDocumento::Encaja(const std::string& texto, int disponible) {
+  if (Mide(texto) <= disponible) return texto.size();
+  const long long blanco = Mide(" ");
+  size_t mejor = 0;
+  long long suma = 0;
+  for (size_t i = 0; i < texto.size();) {
+    size_t fin = std::min(texto.find(' ', i), texto.size());
+    suma += Mide(texto.substr(i, fin - i)) + (i > 0 ? blanco : 0);
+    if (suma > disponible || fin >= texto.size()) break;
+    mejor = fin;
+    i = fin + 1;
+  }
+  return mejor;
+}
+
 // Lines of a centred or right-aligned group: each text is placed in the
 // longest pieces that fit, and every finished line is moved right.
 void TXmlDocumento::Alineadas(TXmlElemento* e, int margen, bool centrada, int profundidad) {
@@ -498,27 +515,12 @@ void TXmlDocumento::Alineadas(TXmlElemento* e, int margen, bool centrada, int pr
     }
     std::string resto = TextoPropio(*e);
     if (!resto.empty()) altoLinea_ = std::max(altoLinea_, AltoA() + propio.B);
-    const int blanco = Mide(" ");
     while (!resto.empty()) {
-      // The longest prefix ending before a blank that fits in what is left.
-      auto encaja = [&](int disponible) -> size_t {
-        if (Mide(resto) <= disponible) return resto.size();
-        size_t mejor = 0;
-        long long suma = 0;
-        for (size_t i = 0; i < resto.size();) {
-          size_t fin = std::min(resto.find(' ', i), resto.size());
-          suma += Mide(resto.substr(i, fin - i)) + (i > 0 ? blanco : 0);
-          if (suma > disponible || fin >= resto.size()) break;
-          mejor = fin;
-          i = fin + 1;
-        }
-        return mejor;
-      };
-      size_t n = encaja(ancho_ - x_);
+      size_t n = Encaja(resto, ancho_ - x_);
       if (n == 0 && x_ > margen) {
         NuevaLineaAlineada(margen, centrada);
         altoLinea_ = AltoA() + propio.B;
-        n = encaja(ancho_ - x_);
+        n = Encaja(resto, ancho_ - x_);
       }
       if (n == 0) n = resto.size();
       std::string pieza = resto.substr(0, n);

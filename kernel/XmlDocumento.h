@@ -98,6 +98,7 @@ class TXmlDocumento {
   void Hijos(TXmlElemento& e, int margen, int limite, int profundidad);
   void Alineadas(TXmlElemento* e, int margen, bool centrada, int profundidad);
   void NuevaLineaAlineada(int margen, bool centrada);
+  size_t Encaja(const std::string& texto, int disponible);
   void MueveAlineadas(size_t desde, bool centrada);
   std::string TextoPropio(const TXmlElemento& e) const;
 
