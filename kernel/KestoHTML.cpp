@@ -6,8 +6,10 @@
 #include <ctime>
 #include <map>
 
+#include "kernel/DibujoBloque.h"
 #include "kernel/KestoLector.h"
 #include "kernel/KestoMaqueta.h"
+#include "kernel/Nucleus.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
@@ -501,6 +503,22 @@ void PreparaInforme(TKestoHTML& k, Canvas& lienzo, int izq, int dcha, int sup, i
   k.Area = r;
   k.AltoPagina = H;
   k.LienzoPDF = &lienzo;
+  // Document-model blocks draw their pictures from the typesetter's own
+  // sources and from the database, below the page header in force.
+  k.DibujaXml = [&k](Canvas& c, const std::string& bloque, int) {
+    OrigenImagenes origen;
+    origen.directorios = k.DirectoriosImagenes;
+    origen.fotos = k.Fotos;
+    origen.consulta = [](const std::string& sql) -> std::string {
+      try {
+        return DameNucleo().LeeBlob(sql);
+      } catch (const std::exception& e) {
+        Escribe(std::string("XML: imagen de la base de datos no disponible: ") + e.what());
+        return {};
+      }
+    };
+    DibujaBloque(c, bloque, k.Area.arriba + k.AltoCabecera(), origen);
+  };
 }
 
 }  // namespace vv

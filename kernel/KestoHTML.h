@@ -118,7 +118,8 @@ class TKestoHTML {
 // Sets a typesetter up as report delivery uses it on the PDF canvas: the
 // report engine's fonts and sizes, scale 21/8, the A4 page less the margins
 // (IZDO, DCHO, SUP, INF in thousandths of the page's width and height, 50
-// each by default) and the full page height.
+// each by default) and the full page height; <XML> blocks of document models
+// are drawn by the positioned block drawer (kernel/DibujoBloque.h).
 void PreparaInforme(TKestoHTML& k, Canvas& lienzo, int izq = 50, int dcha = 50, int sup = 50, int inf = 50);
 
 }  // namespace vv

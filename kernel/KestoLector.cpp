@@ -841,23 +841,7 @@ class Lector {
     if (it != indiceImagen_.end()) return it->second;
     ImagenDoc img;
     img.clave = src;
-    std::string nombre = src;
-    std::replace(nombre.begin(), nombre.end(), '\\', '/');
-    std::string base = BaseName(nombre);
-    std::string ext = Upper(base.substr(std::min(base.size(), base.rfind('.'))));
-    std::string raiz = base.substr(0, base.rfind('.'));
-    std::optional<long long> handle;
-    if (!raiz.empty() && raiz[0] == '$' && raiz.size() <= 9 && raiz.size() > 1 &&
-        raiz.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
-      handle = std::stoll(raiz.substr(1), nullptr, 16);
-    else if (!raiz.empty() && raiz.size() <= 9 && raiz.find_first_not_of("0123456789") == std::string::npos)
-      handle = std::stoll(raiz);
-    if (handle && *handle != 0) {
-      const std::string* d = a_.fotos ? a_.fotos->Find(static_cast<uint32_t>(*handle)) : nullptr;
-      if (d) img.datos = *d;
-    } else {
-      img.datos = LeeFicheroImagen(ext == ".GIF" ? a_.dirImagenes + nombre : nombre);
-    }
+    img.datos = DatosImagen(src, a_);
     if (img.datos.empty()) EscribeFmt("HTML: imagen no disponible %s", src.c_str());
     // The canvas stores each picture once by this key; the bytes are part of
     // it because two report engines may give the same handle to different
@@ -874,19 +858,6 @@ class Lector {
     int k = static_cast<int>(doc_.imagenes.size() - 1);
     indiceImagen_[src] = k;
     return k;
-  }
-
-  std::string LeeFicheroImagen(const std::string& ruta) {
-    if (ruta.empty() || ruta.find("..") != std::string::npos || a_.dirsPermitidos.empty()) return {};
-    for (const std::string& dir : a_.dirsPermitidos) {
-      if (dir.empty() || !IsInsideDir(dir, ruta)) continue;
-      std::string completa = ruta[0] == '/' ? ruta : dir + (dir.back() == '/' ? "" : "/") + ruta;
-      std::error_code ec;
-      auto tam = std::filesystem::file_size(completa, ec);
-      if (ec || tam > static_cast<uintmax_t>(kMaxBytesImagen)) return {};
-      return ReadWholeFile(completa).value_or("");
-    }
-    return {};
   }
 
   void Imagen(const Etiqueta& e) {
@@ -1109,7 +1080,41 @@ class Lector {
   Alineacion filaAlin_ = Alineacion::Izquierda;
 };
 
+// A picture file read only from inside the permitted directories, and not
+// larger than a report may carry.
+std::string LeeFicheroImagen(const std::string& ruta, const std::vector<std::string>& permitidos) {
+  if (ruta.empty() || ruta.find("..") != std::string::npos || permitidos.empty()) return {};
+  for (const std::string& dir : permitidos) {
+    if (dir.empty() || !IsInsideDir(dir, ruta)) continue;
+    std::string completa = ruta[0] == '/' ? ruta : dir + (dir.back() == '/' ? "" : "/") + ruta;
+    std::error_code ec;
+    auto tam = std::filesystem::file_size(completa, ec);
+    if (ec || tam > static_cast<uintmax_t>(kMaxBytesImagen)) return {};
+    return ReadWholeFile(completa).value_or("");
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string DatosImagen(const std::string& src, const AjustesLector& a) {
+  std::string nombre = src;
+  std::replace(nombre.begin(), nombre.end(), '\\', '/');
+  std::string base = BaseName(nombre);
+  std::string ext = Upper(base.substr(std::min(base.size(), base.rfind('.'))));
+  std::string raiz = base.substr(0, base.rfind('.'));
+  std::optional<long long> handle;
+  if (!raiz.empty() && raiz[0] == '$' && raiz.size() <= 9 && raiz.size() > 1 &&
+      raiz.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)
+    handle = std::stoll(raiz.substr(1), nullptr, 16);
+  else if (!raiz.empty() && raiz.size() <= 9 && raiz.find_first_not_of("0123456789") == std::string::npos)
+    handle = std::stoll(raiz);
+  if (handle && *handle != 0) {
+    const std::string* d = a.fotos ? a.fotos->Find(static_cast<uint32_t>(*handle)) : nullptr;
+    return d ? *d : std::string();
+  }
+  return LeeFicheroImagen(ext == ".GIF" ? a.dirImagenes + nombre : nombre, a.dirsPermitidos);
+}
 
 char Entidad(std::string_view nombre) {
   if (nombre == "quot") return '"';

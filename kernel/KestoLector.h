@@ -29,6 +29,12 @@ struct AjustesLector {
 // Reads the whole text into a document.
 Documento LeeDocumento(std::string_view texto, const AjustesLector& ajustes);
 
+// The bytes of a picture a document names: "$hex" or decimal handles come
+// from the in-memory pictures, GIF names from under the pictures directory,
+// other names are files read only inside the permitted directories. Empty
+// when the picture is not available.
+std::string DatosImagen(const std::string& src, const AjustesLector& ajustes);
+
 // The character an entity name stands for, or '#' for an unknown name.
 char Entidad(std::string_view nombre);
 

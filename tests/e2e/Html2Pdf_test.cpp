@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -212,6 +213,40 @@ TEST_F(Html2PdfTest, BackgroundSheetOnEveryPage) {
     EXPECT_NE(t.find("MEMBRETE"), std::string::npos) << p;
     EXPECT_NE(t.find("Hoja de fondo"), std::string::npos) << p;
   }
+}
+
+TEST_F(Html2PdfTest, DocumentModelBlockDrawsItsElements) {
+  Graba("fuente.html", "<H1>Logo</H1>");
+  ASSERT_EQ(Compone("fuente.html", "fuente.pdf").codigo, 0);
+  ASSERT_EQ(Ejecuta("pdftoppm -r 10 -png -singlefile " + Ruta("fuente.pdf") + " " + Ruta("tmp/logo")).codigo, 0);
+  // A header above the page body (restacked below it), a body with a tab
+  // cell, a rule, a picture, a text with a wrong closing tag (left out), a
+  // Codabar barcode, a picture from outside the site (left out) and a footer.
+  Graba("in.html",
+        "<P>Informe</P><xml>\r\npie=60\r\n"
+        "cbt=cab=*,0|100,20,600,20||0|#<doc><b>Laboratorio Central</b></doc>\r\nmode=\r\n"
+        "resulta=t=*,0|100,300,700,20||0|#<doc>Paciente: <b>Ana</b> <t w=100>Edad</t><t w=100>42</t></doc>\xFE"
+        "r=r|100,330,600,2|\xFEg=G|100,350,100,50|tmp/logo.png\xFE"
+        "mal=*,0|100,420,600,20||0|#<doc><p>roto</q></doc>\xFE"
+        "bar=*,0|100,450,600,40||0|#<doc><name name=CODABAR>A12345B</name></doc>\xFE"
+        "fuera=G|100,500,100,50|/etc/passwd\r\n"
+        "piet=f=*,0|100,0,600,20||0|#<doc><center>Fin del documento</center></doc>\r\n</xml>&nbsp;");
+  Salida s = Compone("in.html", "out.pdf");
+  ASSERT_EQ(s.codigo, 0) << s.texto;
+  ASSERT_GE(Paginas("out.pdf"), 2);
+  // The block has a page of its own, after the report's first page.
+  std::string texto = Texto("out.pdf", 2);
+  for (const char* t : {"Laboratorio Central", "Paciente: Ana", "Edad", "42", "Fin del documento"})
+    EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+  EXPECT_EQ(texto.find("roto"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("12345"), std::string::npos) << texto;
+  // The header comes first, the footer last.
+  EXPECT_LT(texto.find("Laboratorio Central"), texto.find("Paciente"));
+  EXPECT_LT(texto.find("Paciente"), texto.find("Fin del documento"));
+  std::string lista = Ejecuta("pdfimages -f 2 -l 2 -list " + Ruta("out.pdf")).texto;
+  EXPECT_NE(lista.find("\n   2 "), std::string::npos) << lista;
+  EXPECT_EQ(lista.find("\n   2 ", lista.find("\n   2 ") + 1), std::string::npos) << lista;
+  if (const char* ver = std::getenv("VV_GUARDA_PDF")) fs::copy_file(Ruta("out.pdf"), ver, fs::copy_options::overwrite_existing);
 }
 
 TEST_F(Html2PdfTest, BadInputStillGivesAPdfOrAClearError) {
