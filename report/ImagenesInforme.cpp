@@ -9,6 +9,7 @@
 #include "kernel/Formato.h"
 #include "kernel/Nucleus.h"
 #include "platform/Code39.h"
+#include "platform/Error.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Image.h"
@@ -153,7 +154,14 @@ std::string TDMImprime::Impl::TablaTubos() {
 // that cannot be read is left out with a log line.
 void TDMImprime::Impl::ImagenResultado(tItemPrueba& it) {
   if (!it.disponible || it.numero < 1 || it.numero > static_cast<int>(k.Resultados.size())) return;
-  const std::string& datos = k.Resultados[static_cast<size_t>(it.numero) - 1].Binario;
+  std::string datos = k.Resultados[static_cast<size_t>(it.numero) - 1].Binario;
+  if (datos.size() > 3 && StartsWithNoCase(datos, "X'") && datos.back() == '\'') {
+    try {
+      datos = DesdeHex(datos);
+    } catch (const Error&) {
+      datos.clear();
+    }
+  }
   if (datos.size() <= 11) return;
   CierraTabla();
   std::optional<Bitmap> bmp;
