@@ -3,6 +3,7 @@
 #include "report/ImagenesInforme.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ constexpr size_t kMaxBytesImagenResultado = 20u << 20;
 constexpr int kAnchoImagenAjustada = 740;
 
 int Entero(const std::string& s) { return static_cast<int>(IntDef(Trim(s), 0)); }
+
+// A folder of the installation for the pictures a report writes, as an
+// absolute path: the document names the files and the typesetter must find
+// them whatever the working directory of the process that draws it.
+std::string DirInstalacion(const std::string& programa, const char* sub) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(programa.empty() ? "." : programa, ec);
+  return ConBarraFinal(ec ? programa : p.lexically_normal().string()) + sub;
+}
 
 }  // namespace
 
@@ -119,7 +129,7 @@ std::string TDMImprime::Impl::CodigoBarras(const std::string& texto) {
     Escribe("Informe: c\xF3" "digo de barras no v\xE1lido: " + texto.substr(0, kMaxTextoCodigoBarras));
     return std::string();
   }
-  std::string dir = ConBarraFinal(k.DirPrograma()) + "TMP/";
+  std::string dir = DirInstalacion(k.DirPrograma(), "TMP/");
   std::string fichero = dir + NombreFicheroSeguro(code) + ".bmp";
   if (!MakeDir(dir) || !WriteFileAtomic(fichero, BmpDeModulos(*modulos, kAltoCodigoBarras))) {
     Escribe("Informe: no se pudo grabar " + fichero);
@@ -170,7 +180,7 @@ void TDMImprime::Impl::ImagenResultado(tItemPrueba& it) {
     Escribe("Informe: imagen del resultado " + it.codigo + " ilegible o demasiado grande, omitida");
     return;
   }
-  std::string dir = ConBarraFinal(k.DirPrograma()) + "tmp/";
+  std::string dir = DirInstalacion(k.DirPrograma(), "tmp/");
   std::string fichero = dir + "TMP" + NombreFicheroSeguro(k.Analisis.Sid) + NombreFicheroSeguro(it.codigo) +
                         (it.tipo == 'G' ? ".gif" : ".jpg");
   if (!MakeDir(dir) || !WriteFileAtomic(fichero, datos)) {

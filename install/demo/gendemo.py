@@ -1419,8 +1419,8 @@ def imagenes_informe(out, hoy):
             dosis = ['1', '0.75', '1', '0.5', '1.25', '1', '0.75']
             for k in range(14):
                 plan.append('%s=%s' % ((d + datetime.timedelta(days=k + 1)).strftime('%d/%m/%Y'), dosis[k % 7]))
-            resultados.append(('INR', inr, CRLF.join(plan), None))
             resultados.append(('PROTEL', 'Ver gr\u00e1fico', None, "X'%s'" % gif_electroforesis().hex().upper()))
+            resultados.append(('INR', inr, CRLF.join(plan), None))
         else:
             resultados.append(('INR', inr, None, None))
         for k, (code, valor, com, binario) in enumerate(resultados):
