@@ -30,7 +30,24 @@ constexpr size_t kMaxBytesImagenResultado = 20u << 20;
 // Pictures wider than this print at 95% of the text width.
 constexpr int kAnchoImagenAjustada = 740;
 
-int Entero(const std::string& s) { return static_cast<int>(IntDef(Trim(s), 0)); }
+// A stored size or scale; nonsense beyond a million counts as none.
+int Entero(const std::string& s) {
+  long long n = IntDef(Trim(s), 0);
+  return n < 0 || n > 1000000 ? 0 : static_cast<int>(n);
+}
+
+// Stored pictures beyond this size, or whose header no decoder reads, are
+// not handed to the typesetter: the report prints without them.
+constexpr size_t kMaxBytesAnagrama = 8u << 20;
+
+std::string ImagenUtil(std::string datos, const std::string& quien) {
+  if (datos.size() <= 10) return datos;
+  if (datos.size() > kMaxBytesAnagrama || !ImageHeaderSize(datos)) {
+    Escribe("Informe: imagen ilegible o demasiado grande de " + quien + ", omitida");
+    return std::string();
+  }
+  return datos;
+}
 
 // A folder of the installation for the pictures a report writes, as an
 // absolute path: the document names the files and the typesetter must find
@@ -78,7 +95,7 @@ const tAnagrama& TDMImprime::Impl::LeeAnagrama(const std::string& codigo) {
                            {codigo}, 1);
   if (q.Next()) {
     a.alternativo = EscapaHTML(q.Get(0));
-    datos = k.LeeBlob("SELECT ANAGRAMA FROM ANAGRAMAS WHERE CODIGO=? AND TIPO='GIF'", {codigo});
+    datos = ImagenUtil(k.LeeBlob("SELECT ANAGRAMA FROM ANAGRAMAS WHERE CODIGO=? AND TIPO='GIF'", {codigo}), codigo);
     a.ancho = Entero(q.Get(2));
     a.alto = Entero(q.Get(3));
     a.escala = Entero(q.Get(4));
@@ -111,8 +128,9 @@ std::string TDMImprime::Impl::Firma(const std::string& usuario) {
   std::string clave = "<" + usuario + ">";
   const tAnagrama* a = anagramas.Busca(clave);
   if (!a)
-    a = &anagramas.Guarda(clave, tAnagrama(),
-                          k.LeeBlob("SELECT FIRMA FROM USUARIOS WHERE CODIGO=? AND JERARQUIA>0", {usuario}));
+    a = &anagramas.Guarda(
+        clave, tAnagrama(),
+        ImagenUtil(k.LeeBlob("SELECT FIRMA FROM USUARIOS WHERE CODIGO=? AND JERARQUIA>0", {usuario}), clave));
   return a->handle ? NombreFoto(a->handle) : std::string();
 }
 

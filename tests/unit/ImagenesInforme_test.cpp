@@ -252,6 +252,17 @@ TEST_F(ImagenesInforme, UnaImagenSeLeeUnaVezPorMotorYLasFirmasTambien) {
   EXPECT_EQ(motor->Fotos().Find(4), nullptr);
 }
 
+TEST_F(ImagenesInforme, AnagramasYFirmasIlegiblesSeOmiten) {
+  sitio->Ejecuta("UPDATE ANAGRAMAS SET ANAGRAMA=X'00112233445566778899AABBCCDDEEFF' WHERE CODIGO='LOGO'");
+  sitio->Ejecuta("UPDATE USUARIOS SET FIRMA=X'FFEEDDCCBBAA99887766554433221100' WHERE CODIGO='DRA'");
+  sitio->Ejecuta("UPDATE ANAGRAMAS SET ANCHO=99999999999 WHERE CODIGO='T1000'");
+  EXPECT_EQ(Token("$LOGO"), "LOGO");
+  EXPECT_EQ(Token("FIRMA_RUBRICA"), "");
+  EXPECT_EQ(Token("$T1000"), "T1000");
+  EXPECT_EQ(Cuenta(Log(), "ilegible o demasiado grande de"), 2u) << Log();
+  EXPECT_NE(Log().find("Informe: sin imagen T1000"), std::string::npos);
+}
+
 // ---- Barcodes and tubes -------------------------------------------------------
 
 TEST_F(ImagenesInforme, CodigoDeBarrasEnTmp) {
