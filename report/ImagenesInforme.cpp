@@ -40,7 +40,7 @@ int Entero(const std::string& s) {
 // not handed to the typesetter: the report prints without them.
 constexpr size_t kMaxBytesAnagrama = 8u << 20;
 
-std::string ImagenUtil(std::string datos, const std::string& quien) {
+std::string ImagenLegible(std::string datos, const std::string& quien) {
   if (datos.size() <= 10) return datos;
   if (datos.size() > kMaxBytesAnagrama || !ImageHeaderSize(datos)) {
     Escribe("Informe: imagen ilegible o demasiado grande de " + quien + ", omitida");
@@ -95,7 +95,7 @@ const tAnagrama& TDMImprime::Impl::LeeAnagrama(const std::string& codigo) {
                            {codigo}, 1);
   if (q.Next()) {
     a.alternativo = EscapaHTML(q.Get(0));
-    datos = ImagenUtil(k.LeeBlob("SELECT ANAGRAMA FROM ANAGRAMAS WHERE CODIGO=? AND TIPO='GIF'", {codigo}), codigo);
+    datos = ImagenLegible(k.LeeBlob("SELECT ANAGRAMA FROM ANAGRAMAS WHERE CODIGO=? AND TIPO='GIF'", {codigo}), codigo);
     a.ancho = Entero(q.Get(2));
     a.alto = Entero(q.Get(3));
     a.escala = Entero(q.Get(4));
@@ -130,7 +130,7 @@ std::string TDMImprime::Impl::Firma(const std::string& usuario) {
   if (!a)
     a = &anagramas.Guarda(
         clave, tAnagrama(),
-        ImagenUtil(k.LeeBlob("SELECT FIRMA FROM USUARIOS WHERE CODIGO=? AND JERARQUIA>0", {usuario}), clave));
+        ImagenLegible(k.LeeBlob("SELECT FIRMA FROM USUARIOS WHERE CODIGO=? AND JERARQUIA>0", {usuario}), clave));
   return a->handle ? NombreFoto(a->handle) : std::string();
 }
 
