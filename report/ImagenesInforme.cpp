@@ -201,15 +201,15 @@ void TDMImprime::Impl::ImagenResultado(tItemPrueba& it) {
   std::string dir = DirInstalacion(k.DirPrograma(), "tmp/");
   std::string fichero = dir + "TMP" + NombreFicheroSeguro(k.Analisis.Sid) + NombreFicheroSeguro(it.codigo) +
                         (it.tipo == 'G' ? ".gif" : ".jpg");
+  std::string linea;
   if (!MakeDir(dir) || !WriteFileAtomic(fichero, datos)) {
     Escribe("Informe: no se pudo grabar " + fichero);
-    Emite("Error grabando fichero " + EscapaHTML(fichero));
-    return;
+    linea = "Error grabando fichero " + EscapaHTML(fichero);
+  } else {
+    // The width the picture really has (bytes 6-7 only hold it in a GIF).
+    linea = "<IMG SRC=\"" + fichero + "\"" + (bmp->ancho > kAnchoImagenAjustada ? " width=\"95%\"" : "") + ">";
   }
-  // The width the picture really has (bytes 6-7 only hold it in a GIF).
-  std::string ancho = bmp->ancho > kAnchoImagenAjustada ? " width=\"95%\"" : "";
-  Emite("<TABLE WIDTH=100%><TR><TD><CENTER>\r\n<IMG SRC=\"" + fichero + "\"" + ancho +
-        ">\r\n</CENTER></TD></TR></TABLE>\r\n");
+  Emite("<TABLE WIDTH=100%><TR><TD><CENTER>\r\n" + linea + "\r\n</CENTER></TD></TR></TABLE>\r\n");
 }
 
 void TDMImprime::Impl::Emite(const std::string& texto) {

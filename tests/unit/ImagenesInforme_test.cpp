@@ -322,6 +322,17 @@ TEST_F(ImagenesInforme, ImagenesDeResultadoPorSuAnchoReal) {
   EXPECT_EQ(px->ancho, 800);
 }
 
+TEST_F(ImagenesInforme, ImagenQueNoSePuedeGrabar) {
+  Imagen("IMG", 'G', Gif(20, 2));
+  // A file where the folder should be: the picture cannot be written.
+  ASSERT_TRUE(WriteWholeFile(sitio->Dir() + "tmp", "no es una carpeta"));
+  std::string d = Compone();
+  EXPECT_NE(d.find("<TABLE WIDTH=100%><TR><TD><CENTER>\r\nError grabando fichero " + sitio->Dir() +
+                   "tmp/TMP2001IMG.gif\r\n</CENTER></TD></TR></TABLE>\r\n"),
+            std::string::npos)
+      << d;
+}
+
 TEST_F(ImagenesInforme, ImagenesRotasOEnormesSeOmiten) {
   std::string enorme = Gif(4, 4);
   enorme[6] = enorme[8] = '\xFF';
