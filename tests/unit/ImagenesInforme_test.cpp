@@ -368,6 +368,16 @@ TEST_F(ImagenesInforme, HistorialDeSeccion) {
   EXPECT_LT(d.find(esperado), d.find("Fin general"));
 }
 
+TEST_F(ImagenesInforme, HistorialConApostrofesEnElNumeroDeHistoria) {
+  // Record numbers and codes reach the database as bound values.
+  for (const char* t : {"PACIENTE", "ADATOS"})
+    sitio->Ejecuta(std::string("UPDATE ") + t + " SET PID='HC''P20 OR ''1''=''1' WHERE PID IN ('HC-P20','OTRO')");
+  std::string d = Compone();
+  EXPECT_NE(d.find("<XR GLU-2=20230601>140</XR>"), std::string::npos) << d;
+  // The other patient's analysis now has the same number: it is the third.
+  EXPECT_NE(d.find("<XR GLU-3=20210101>77</XR>"), std::string::npos);
+}
+
 TEST_F(ImagenesInforme, HistorialSinCodigosDelInformeOSinColumnasBastantes) {
   struct Caso {
     const char* params;
