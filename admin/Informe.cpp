@@ -82,6 +82,8 @@ int Informe(Context& ctx, const std::vector<std::string>& args) {
     TKestoHTML informe;
     PreparaInforme(informe, pdf);
     informe.DirectoriosImagenes = {ctx.site};
+    // Laboratory pictures and signatures are in the engine's memory.
+    informe.Fotos = &motor.Fotos();
     informe.Texto = TextoParaPdf(html);
     informe.Compone();
     for (int i = 1; i <= informe.Paginas(); ++i) {

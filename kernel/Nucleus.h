@@ -188,6 +188,11 @@ std::string EdadEnAnalisis(const std::string& fnac, const std::string& fecha, do
 // reached (every day a holiday).
 int SumaDiasLaborables(int fecha, long n, const std::string& festivos);
 
+// The bytes of a binary value that the driver gave as hexadecimal digits
+// (the SQLite driver writes a blob as the literal X'...', also when it sits
+// in a text column). Raises vv::Error when the digits are not hexadecimal.
+std::string DesdeHex(std::string_view texto);
+
 // Each byte as two upper-case hexadecimal digits, lines of 80 digits
 // separated by CR LF.
 std::string TextoHex(std::string_view texto);

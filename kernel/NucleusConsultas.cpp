@@ -132,6 +132,8 @@ int ValorHex(char c) {
   return -1;
 }
 
+}  // namespace
+
 // The bytes of a binary column that the driver gave as hexadecimal digits
 // (the SQLite driver writes them as the literal X'...').
 std::string DesdeHex(std::string_view t) {
@@ -145,8 +147,6 @@ std::string DesdeHex(std::string_view t) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string Tnucleus::LeeBlob(std::string_view sql, const db::Params& params) {
   db::Query q(Conexion(), sql, params, 1);

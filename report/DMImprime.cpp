@@ -6,7 +6,6 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
-#include "report/Ganchos.h"
 #include "report/MotorInforme.h"
 
 namespace vv {
@@ -107,6 +106,7 @@ const std::string& TDMImprime::TextoInforme() const { return impl_->parser.Salid
 const std::string& TDMImprime::CodigosImpresos() const { return impl_->codigosImpresos; }
 const std::vector<int>& TDMImprime::ResultadosImpresos() const { return impl_->impresos; }
 TParser& TDMImprime::Parser() { return impl_->parser; }
+const MemoryPictures& TDMImprime::Fotos() const { return impl_->anagramas.Fotos(); }
 
 // ---- Creation -------------------------------------------------------------
 
@@ -196,7 +196,7 @@ void TDMImprime::Impl::ComponeInforme(bool soloNuevos, bool evolucion, bool marc
   Recorre();
   actual = 0;
   elegido = nullptr;
-  if (evolucion) GanchoHistoria("informe de evoluci\xF3n");
+  if (evolucion) InformeEvolucion();
 
   CodigosImpresos();
   FinInforme();
@@ -228,6 +228,7 @@ void TDMImprime::Impl::Reinicia() {
   actual = 0;
   saltos = 0;
   columnas = 0;
+  historialAbierto = false;
 }
 
 // The walk over the report's lines in printing order: the sections (and
@@ -295,8 +296,8 @@ void TDMImprime::Impl::CierraSeccion(int inicio, int ultimo, const Cambio& c) {
   // A copy: the footers select other sections.
   const tItemPrueba it = items[static_cast<size_t>(ultimo) - 1];
   SeleccionaSeccion(it.seccion1, it.seccion2, it.seccion3);
-  if (!TextoParametro("HISTORIAL").empty()) GanchoHistoria("historial de la secci\xF3n");
-  if (!TextoParametro("CALENDARIO").empty()) GanchoHistoria("calendario de dosis");
+  if (!TextoParametro("HISTORIAL").empty()) HistorialSeccion();
+  if (!TextoParametro("CALENDARIO").empty()) Calendario();
   if (!it.seccion3.empty()) CabeceraSeccion(it.seccion1, it.seccion2, it.seccion3, true);
   if (!it.seccion2.empty() && c.nivel2) CabeceraSeccion(it.seccion1, it.seccion2, "", true);
   if (!it.seccion1.empty() && c.nivel1) CabeceraSeccion(it.seccion1, "", "", true);
@@ -324,14 +325,15 @@ void TDMImprime::Impl::InicioInforme() {
 }
 
 void TDMImprime::Impl::FinInforme() {
-  GanchoModelos("modelos de documento");
+  std::string modelos = ModelosDocumento();
   if (impresosCuenta == 0) Corre(kNadaQueInformar);
   SeleccionaSeccion("", "", "");
   std::string p = Trim(pie).empty() ? seccion.pie : pie;
   std::vector<std::string> l = PartirLineas(ConFirmaPdf(p, k.Ajustes().FIRMAPDF));
-  l.push_back("</BODY>");
-  l.push_back("</HTML>");
   CorreLineas(l);
+  // The blocks are data: their brackets are no tokens.
+  Emite(modelos);
+  CorreLineas({"</BODY>", "</HTML>"});
 }
 
 // Defaults, then the report parameters (or the root section's parameters

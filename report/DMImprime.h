@@ -16,6 +16,7 @@
 
 namespace vv {
 
+class MemoryPictures;
 class Tnucleus;
 class TParser;
 
@@ -54,6 +55,12 @@ class TDMImprime {
   // After a run: the kernel's 1-based numbers of the results printed now for
   // the first time (to be marked printed).
   const std::vector<int>& ResultadosImpresos() const;
+
+  // The pictures the engine's documents name by handle ("$%.8x.GIF": the
+  // laboratory's pictures and signatures). Whoever typesets a document of
+  // this engine sets them as the typesetter's Fotos; they stay valid while
+  // the engine lives.
+  const MemoryPictures& Fotos() const;
 
   // The engine's tokenizer with the engine's token handler, for callers that
   // expand a template with the kernel's data outside a report run (the page

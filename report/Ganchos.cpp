@@ -15,9 +15,5 @@ std::string NoDisponible(const std::string& que) {
 
 std::string GanchoGrafico(const std::string& que) { return NoDisponible(que); }
 std::string GanchoAntibiograma(const std::string& que) { return NoDisponible(que); }
-std::string GanchoImagen(const std::string& que) { return NoDisponible(que); }
-std::string GanchoHistoria(const std::string& que) { return NoDisponible(que); }
-std::string GanchoAnexo(const std::string& que) { return NoDisponible(que); }
-std::string GanchoModelos(const std::string& que) { return NoDisponible(que); }
 
 }  // namespace vv

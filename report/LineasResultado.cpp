@@ -155,7 +155,7 @@ void TDMImprime::Impl::ImprimeItem(int pagina, char modoTabla) {
   switch (it->tipo) {
     case 'C': GanchoGrafico("curva de " + it->codigo); break;
     case 'G':
-    case 'J': GanchoImagen("imagen del resultado " + it->codigo); break;
+    case 'J': ImagenResultado(*it); break;
     case 'M': GanchoAntibiograma("antibiograma de " + it->codigo); break;
     case 'P': GanchoAntibiograma("hoja de trabajo de " + it->codigo); break;
     default: break;
@@ -426,7 +426,7 @@ std::string TDMImprime::Impl::Firmantes(char tipo) {
     }
     if (!u->second) continue;
     if (tipo == 'R') {
-      if (!(*u->second)[2].empty()) r += GanchoImagen("firma de " + c);
+      if (!(*u->second)[2].empty()) r += Firma(c);
       continue;
     }
     std::string t = EscapaHTML(Trim((*u->second)[tipo == 'N' ? 0 : 1]));

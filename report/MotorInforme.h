@@ -17,6 +17,7 @@
 #include "report/DMImprime.h"
 #include "report/Formula.h"
 #include "report/FormatoInforme.h"
+#include "report/ImagenesInforme.h"
 #include "report/Parser.h"
 
 namespace vv {
@@ -153,6 +154,12 @@ struct TDMImprime::Impl {
   std::map<std::string, std::optional<std::vector<std::string>>> cacheUsuarios;
   std::optional<double> altaMinima, recepcion;
 
+  // ---- Pictures and earlier values (kept for the engine's lifetime / per call) ----
+  CacheAnagramas anagramas;
+  std::map<std::string, std::string> anteriores;  // upper-cased code + "@" + slot -> value
+  int fechasAnteriores[5] = {0, 0, 0, 0, 0};
+  bool historialAbierto = false;
+
   // ---- DMImprime.cpp: the run ----
   void CargaFijos();
   void ComponeInforme(bool soloNuevos, bool evolucion, bool marcarPatologicos, bool completo);
@@ -234,6 +241,31 @@ struct TDMImprime::Impl {
   std::string TextoFechaSeccion(bool informe, bool hora);
   LabExterno* BuscaExterno(const tItemPrueba& item);
   bool EnSeccion(const tItemPrueba& item) const;
+
+  // ---- ImagenesInforme.cpp ----
+  const tAnagrama& LeeAnagrama(const std::string& codigo);
+  std::string Anagrama(const std::string& codigo, int escala);
+  std::string Logotipo();
+  std::string Firma(const std::string& usuario);
+  std::string CodigoBarras(const std::string& texto);
+  std::string TablaTubos();
+  void ImagenResultado(tItemPrueba& item);
+  // Appends text to the document as it is (data, not template).
+  void Emite(const std::string& texto);
+
+  // ---- HistorialInforme.cpp ----
+  int ResultadosAnteriores(const std::vector<std::string>& codigos);
+  void AbreHistorial(bool evolucion, const std::string& titulo);
+  void CierraHistorial();
+  std::string ValorHistorial(const tItemPrueba& item);
+  void FilaHistorial(tItemPrueba& item, bool evolucion);
+  void HistorialSeccion();
+  void InformeEvolucion();
+  long long DosisMiles(const std::string& dosis);
+  void Calendario();
+
+  // ---- ModelosDocumento.cpp ----
+  std::string ModelosDocumento();
 };
 
 // Compiles the lines of a column layout into the heading row and the row

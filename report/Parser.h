@@ -44,6 +44,9 @@ class TParser {
   const std::string& Salida() const { return salida_; }
   // Empties the output and forgets a pause.
   void Limpia();
+  // Appends text to the output as it is: data (earlier values, document
+  // models) whose brackets must not be read as tokens.
+  void AnadeSalida(std::string_view texto) { salida_.append(texto); }
   bool Pausado() const { return pausado_; }
 
  protected:

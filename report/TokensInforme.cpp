@@ -1,6 +1,7 @@
 // The report engine's answer to each token of a template (HazToken): jumps
 // and conditions, formulas, patient and analysis data, report data and the
 // fields of report lines; and the values the formulas ask for (FLAVariable).
+#include <algorithm>
 #include <charconv>
 
 #include "kernel/Fechas.h"
@@ -59,10 +60,11 @@ void TDMImprime::Impl::HazToken(std::string& token) {
       token.clear();
       return;
     case '$': {
-      // A laboratory picture; the name stands in while pictures are not drawn.
-      std::string nombre = Trim(t.substr(1, t.find(':') == std::string::npos ? std::string::npos : t.find(':') - 1));
-      GanchoImagen("imagen " + nombre);
-      token = EscapaHTML(nombre);
+      // A laboratory picture, at the scale after ":" (0 or none: its own).
+      size_t dos = t.find(':');
+      std::string nombre = Trim(t.substr(1, dos == std::string::npos ? std::string::npos : dos - 1));
+      int escala = dos == std::string::npos ? 0 : static_cast<int>(IntDef(Trim(t.substr(dos + 1)), 0));
+      token = Anagrama(nombre, std::clamp(escala, 0, 1000));
       return;
     }
     case '=':
@@ -210,7 +212,7 @@ bool TDMImprime::Impl::TokenNombrado(const std::string& t, std::string& texto, b
   if (primera == "CBID") {
     std::string v = k.DatoAnalisis(Lower(Trim(t.substr(4))));
     if (MayorQueBlanco(v)) {
-      texto = GanchoImagen("c\xF3" "digo de barras");
+      texto = CodigoBarras(v);
     } else {
       texto = v;
       plano = true;
@@ -228,9 +230,9 @@ bool TDMImprime::Impl::TokenNombrado(const std::string& t, std::string& texto, b
     }
   int n;
   if (t == "ANAGRAMA") {
-    texto = GanchoImagen("logotipo del laboratorio");
+    texto = Logotipo();
   } else if (t == "MCT") {
-    texto = GanchoAnexo("tabla de tubos");
+    texto = TablaTubos();
   } else if (t == "NOMBRE" || t == "APELLIDOS" || t == "APELLIDO1" || t == "APELLIDO2") {
     plano = true;
     marca = t == "APELLIDO1" ? "XP APE1" : t == "APELLIDO2" ? "XP APE2" : "XP " + t;

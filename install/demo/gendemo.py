@@ -1426,6 +1426,198 @@ def escribe_logins(carpeta, demo):
         f.write('\n'.join(lin))
 
 
+# ------------------------------------------- report pictures and histories
+
+import math  # noqa: E402
+import struct  # noqa: E402
+
+
+def gif(ancho, alto, pixel, paleta):
+    """A GIF of four colours (paleta: four (r, g, b)) drawn by pixel(x, y) ->
+    colour index. Its LZW data clears the table every two pixels, so that
+    every code stays three bits wide: simple, and any decoder reads it."""
+    out = bytearray(b'GIF89a' + struct.pack('<HH', ancho, alto) + b'\x81\x00\x00')
+    for r, g, b in paleta:
+        out += bytes((r, g, b))
+    out += b',' + struct.pack('<HHHH', 0, 0, ancho, alto) + b'\x00\x02'
+    codigos = []
+    for i in range(ancho * alto):
+        if i % 2 == 0:
+            codigos.append(4)
+        codigos.append(pixel(i % ancho, i // ancho))
+    codigos.append(5)
+    datos, acc, bits = bytearray(), 0, 0
+    for c in codigos:
+        acc |= c << bits
+        bits += 3
+        while bits >= 8:
+            datos.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    if bits:
+        datos.append(acc & 0xFF)
+    for i in range(0, len(datos), 255):
+        trozo = datos[i:i + 255]
+        out += bytes((len(trozo),)) + trozo
+    return bytes(out + b'\x00;')
+
+
+BLANCO, NEGRO, AZUL, ROJO = (255, 255, 255), (0, 0, 0), (20, 60, 150), (190, 30, 30)
+
+
+def gif_logo():
+    """The laboratory's logo: a blue banner with a white drop."""
+    def px(x, y):
+        if (x - 30) ** 2 + (y - 32) ** 2 <= 18 ** 2 or (abs(x - 30) <= 18 - (32 - y) * 18 // 30 and 2 <= y < 32):
+            return 1
+        if 60 <= x <= 190 and y in range(24, 28) or (60 <= x <= 150 and y in range(36, 40)):
+            return 1
+        return 2
+    return gif(200, 60, px, [BLANCO, BLANCO, AZUL, ROJO])
+
+
+def gif_firma():
+    """A validator's signature: a scribbled line."""
+    def px(x, y):
+        return 2 if abs(y - (20 + int(12 * math.sin(x / 9.0)) - x // 12)) <= 1 else 0
+    return gif(120, 40, px, [BLANCO, BLANCO, AZUL, NEGRO])
+
+
+def gif_pastilla(cuartos):
+    """A tablet seen from above, with `cuartos` quarters of it coloured."""
+    def px(x, y):
+        dx, dy = x - 20, y - 20
+        if dx * dx + dy * dy > 18 * 18:
+            return 0
+        if dx * dx + dy * dy > 16 * 16:
+            return 2
+        cuarto = (0 if dx >= 0 and dy < 0 else 1 if dx >= 0 else 2 if dy >= 0 else 3)
+        return 3 if cuarto < cuartos else 1
+    return gif(40, 40, px, [BLANCO, BLANCO, NEGRO, ROJO])
+
+
+def gif_electroforesis():
+    """A serum protein electrophoresis trace, wider than the report text."""
+    picos = [(90, 150, 28), (250, 30, 18), (360, 45, 20), (480, 55, 22), (640, 70, 30)]
+
+    def altura(x):
+        return sum(a * math.exp(-((x - c) / float(w)) ** 2) for c, a, w in picos)
+
+    def px(x, y):
+        h = 190 - int(altura(x))
+        if y == 195 or x == 5:
+            return 2
+        return 3 if abs(y - h) <= 1 else (1 if y > h else 0)
+    return gif(800, 200, px, [BLANCO, (225, 232, 245), NEGRO, AZUL])
+
+
+def _hex_sql(out, datos):
+    if out.db == 'postgresql':
+        return "decode('%s','hex')" % datos.hex()
+    return "X'%s'" % datos.hex().upper()
+
+
+def _pon_blob(out, tabla, columna, codigo, datos):
+    if out.con:
+        out.con.execute('UPDATE %s SET %s=? WHERE CODIGO=?' % (tabla, columna), (datos, codigo))
+    else:
+        out.w("UPDATE %s SET %s=%s WHERE CODIGO='%s';\n" % (tabla, columna, _hex_sql(out, datos), codigo))
+
+
+def _sql(out, sentencia):
+    if out.con:
+        out.con.execute(sentencia)
+    else:
+        out.w(sentencia + ';\n')
+
+
+def imagenes_informe(out, hoy):
+    """What the reports show besides result lines: the logo and the
+    validators' signatures, a patient on anticoagulants (PID 'ACO-1') whose
+    latest analysis (77003) carries a protein electrophoresis picture, the
+    history of two earlier analyses, a dosing calendar and a free-form
+    document, and the tubes it came in."""
+    out.inserts('ANAGRAMAS', [
+        {'CODIGO': 'LOGO', 'TIPO': 'GIF', 'DESCRIPCION': 'Laboratorio VaruvAro', 'ANCHO': 200, 'ALTO': 60,
+         'ESCALA': 100},
+        {'CODIGO': 'T1000', 'TIPO': 'GIF', 'DESCRIPCION': '1 comprimido', 'ANCHO': 40, 'ALTO': 40, 'ESCALA': 100},
+        {'CODIGO': 'T0750', 'TIPO': 'GIF', 'DESCRIPCION': '3/4 de comprimido', 'ANCHO': 40, 'ALTO': 40,
+         'ESCALA': 100},
+        {'CODIGO': 'T0500', 'TIPO': 'GIF', 'DESCRIPCION': '1/2 comprimido', 'ANCHO': 40, 'ALTO': 40, 'ESCALA': 100},
+        {'CODIGO': 'T0250', 'TIPO': 'GIF', 'DESCRIPCION': '1/4 de comprimido', 'ANCHO': 40, 'ALTO': 40,
+         'ESCALA': 100}])
+    _pon_blob(out, 'ANAGRAMAS', 'ANAGRAMA', 'LOGO', gif_logo())
+    for codigo, cuartos in (('T1000', 4), ('T0750', 3), ('T0500', 2), ('T0250', 1)):
+        _pon_blob(out, 'ANAGRAMAS', 'ANAGRAMA', codigo, gif_pastilla(cuartos))
+    for codigo, _, _, _ in VALIDADORES:
+        _pon_blob(out, 'USUARIOS', 'FIRMA', codigo, gif_firma())
+
+    # The letterhead carries the logo, the footer the validators' signatures;
+    # general biochemistry prints its history, coagulation the dosing plan.
+    vivo = "BAJA='%s'" % LIVE
+    _sql(out, "UPDATE SECCION SET CABECERA='[$LOGO:60]'||CABECERA WHERE SECCION1='' AND SECCION2='' AND " + vivo)
+    _sql(out, "UPDATE SECCION SET PIE=PIE||'<CENTER>[FIRMA_RUBRICA]</CENTER>' WHERE SECCION1='' AND SECCION2='' "
+              "AND " + vivo)
+    _sql(out, "UPDATE SECCION SET PARAMS='HISTORIAL=GLU,HBA1C,CREA' WHERE SECCION1='02' AND SECCION2='01' AND "
+         + vivo)
+    _sql(out, "UPDATE SECCION SET PARAMS='CALENDARIO=INR' WHERE SECCION1='01' AND SECCION2='02' AND " + vivo)
+
+    out.inserts('PRUEBAS', [{'CODIGO': 'PROTEL', 'DESCRIPCION': 'Proteinograma (electroforesis)',
+                             'TITULO': 'Proteinograma', 'CLASE': '1', 'MUESTRA': 'SUERO', 'SECCION1': '02',
+                             'SECCION2': '01', 'SECCION3': '', 'SELECCIONABLE': 'S',
+                             'SOUNDEX': clave_fonetica('Proteinograma'), 'IMPRESO': '1', 'GRUPO': 201,
+                             'ORDEN': 900, 'RESPUESTA': 1, 'ALTA': dt(datetime.date(2020, 1, 2), 9)}])
+    out.inserts('PACIENTE', [{'PID': 'ACO-1', 'XPID': 'NHC009001', 'APE1': 'Dom\u00ednguez', 'APE2': 'Ruiz',
+                              'NOMBRE': 'Rafael', 'SELECTOR': selector_nombre('Dom\u00ednguez Ruiz Rafael'),
+                              'FNAC': 19480612, 'SEXO': 'H', 'PWD': 'ACO2024', 'QUIEN': 'TEC1',
+                              'COMPAC': 'Paciente anticoagulado con Sintrom',
+                              'ALTA': dt(hoy - datetime.timedelta(days=400), 9)}])
+    valores = [  # days before today, glucose, HbA1c, creatinine, INR
+        (200, '132', '7.4', '1.02', '3.4'), (100, '118', '6.9', '1.10', '2.1'), (3, '104', '6.4', '1.05', '2.6')]
+    adatos, avalor, bvalor, mct = [], [], [], []
+    for n, (dias, glu, hba1c, crea, inr) in enumerate(valores, start=1):
+        d = hoy - datetime.timedelta(days=dias)
+        sid, fecha = 77000 + n, fecha_int(d)
+        adatos.append({'SID': sid, 'FECHA': fecha, 'PID': 'ACO-1', 'DEMO0': 'C01', 'DEMO1': 'M01', 'DEMO2': 'CEX',
+                       'DEMO3': 'N', 'PRUEBAS': '+GLU\\+HBA1C\\+CREA\\+INR\\+PROTEL\\', 'GLOBAL': 'A',
+                       'QUIEN': 'TEC1', 'ALTA': dt(d, 8, 30)})
+        ultimo = n == len(valores)
+        resultados = [('GLU', glu, None, None), ('HBA1C', hba1c, None, None), ('CREA', crea, None, None)]
+        if ultimo:
+            # The dosing plan of the next two weeks, one line per day.
+            plan = ['ANTICOAGULANTE=SIN4', 'DIAGNOSTICO=Fibrilaci\u00f3n auricular', 'RANGO-INR=2.0 - 3.0']
+            dosis = ['1', '0.75', '1', '0.5', '1.25', '1', '0.75']
+            for k in range(14):
+                plan.append('%s=%s' % ((d + datetime.timedelta(days=k + 1)).strftime('%d/%m/%Y'), dosis[k % 7]))
+            resultados.append(('PROTEL', 'Ver gr\u00e1fico', None, "X'%s'" % gif_electroforesis().hex().upper()))
+            resultados.append(('INR', inr, CRLF.join(plan), None))
+        else:
+            resultados.append(('INR', inr, None, None))
+        for k, (code, valor, com, binario) in enumerate(resultados):
+            avalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': '', 'ORDEN': k + 1,
+                           'STATUS': 'V' if ultimo else 'I', 'VALOR': valor, 'COMENTARIO': com,
+                           'BINARIO': binario, 'TIPOBIN': 'G' if binario else None, 'QVAL': 1,
+                           'ALTA': dt(d, 10, k)})
+            bvalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': '', 'QMOD': 'TEC1',
+                           'FHMOD': dt(d, 10, k), 'QVAL': VALIDADORES[0][0], 'FHVAL': dt(d, 13, k)})
+        mct.append({'SID': sid, 'FECHA': fecha, 'TUBO': 'SST', 'CUANDO': dt(d, 8, 35), 'RECIBIDO': dt(d, 9, 10)})
+        mct.append({'SID': sid, 'FECHA': fecha, 'TUBO': 'CIT', 'CUANDO': dt(d, 8, 36), 'RECIBIDO': dt(d, 9, 10)})
+    out.inserts('ADATOS', adatos)
+    out.inserts('AVALOR', avalor)
+    out.inserts('BVALOR', bvalor)
+    out.inserts('MCT', mct)
+    # A free-form document: a header box, a rule and a short styled text.
+    sep = '\r\n'
+    out.inserts('GENVALOR', [{
+        'SID': 77003, 'FECHA': adatos[-1]['FECHA'], 'PRUEBA': 'PROTEL', 'MUESTRA': 'Suero', 'ESTADO': 1,
+        'CABEZA': sep.join(['TIT=*|80,20,1000,40|#<B>Informe de proteinograma</B>',
+                            'LIN=r|80,62,1040,2|#']),
+        'PIE': 'FIR=*|80,0,1000,30|#<I>Dra. Luc\u00eda Vega Ortu\u00f1o</I>',
+        'VALOR': sep.join(['TXT=*|80,10,1000,200|#Patr\u00f3n electrofor\u00e9tico dentro de la normalidad. '
+                           'No se observan bandas monoclonales.']),
+        'PAGINAS': ''}])
+
+
 def main():
     ap = argparse.ArgumentParser(description='Datos de demostraci\u00f3n de VaruvAro (SQL en Windows-1252)')
     ap.add_argument('--db', choices=['sqlite', 'postgresql'], required=True)
@@ -1458,6 +1650,7 @@ def main():
     pacs = demo.pacientes(out)
     demo.analisis(out, pacs)
     demo.accesos(out, pacs)
+    imagenes_informe(out, hoy)
     faltan = set(VALIDADAS + IMPRESAS + PENDIENTES) - demo.letras_usadas
     if faltan:
         raise SystemExit('gendemo: faltan letras de estado: ' + ''.join(sorted(faltan)))
