@@ -294,16 +294,6 @@ bool CodigoDeGrupoUsado(db::Connection& cn, const std::string& codigo) {
          Existe(cn, "SELECT CODIGO FROM WEBGRUPOS WHERE CODIGO=?", codigo);
 }
 
-// An apostrophe or backslash would end the script's text argument early.
-std::string ArgumentoScript(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '\'' || c == '\\') r += '\\';
-    r += c;
-  }
-  return EscapaTexto(r);
-}
-
 }  // namespace
 
 bool CodigoAdministrable(const std::string& codigo, size_t maximo, bool barra) {
@@ -472,7 +462,7 @@ std::string ListaUsuarios(TVIDUZADUDA& m) {
     double t = LeeFechaHoraSQL(login, formato);
     if (t != 0 && FechaAEntero(t) > kSinAcceso) login.clear();
     std::string codigo = Trim(q.Get(1));
-    html += Rellena(fila, {clase, ArgumentoScript(codigo), EscapaTexto(codigo), EscapaTexto(q.Get(3)),
+    html += Rellena(fila, {clase, EscapaTexto(TextoJs(codigo)), EscapaTexto(codigo), EscapaTexto(q.Get(3)),
                            EscapaTexto(Trim(q.Get(0))), EscapaTexto(login)});
   }
   html += Rellena(m.AplicaSustituciones("<TR class=\"%s\"><TD colspan=\"5\" align=\"right\">Total Usuarios: %d</TD></TR>"),
@@ -495,7 +485,7 @@ std::string ListaGrupos(TVIDUZADUDA& m) {
   while (q.Next()) {
     ++n;
     std::string codigo = Trim(q.Get(0));
-    html += Rellena(fila, {ClaseFila(n - 1), ArgumentoScript(codigo), EscapaTexto(codigo), EscapaTexto(q.Get(1))});
+    html += Rellena(fila, {ClaseFila(n - 1), EscapaTexto(TextoJs(codigo)), EscapaTexto(codigo), EscapaTexto(q.Get(1))});
   }
   html += Rellena(m.AplicaSustituciones("<TR class=\"%s\"><TD colspan=\"3\" align=\"right\">Total Grupos: %d</TD></TR>"),
                   {"cablistado", IntToStr(static_cast<long long>(n))});
