@@ -111,6 +111,7 @@ TEST_F(NavegadorFormularios, ADoctorFillsInAndSendsTheRequestForm) {
       "  var marcadas = [];\n"
       "  d.querySelectorAll('input[type=checkbox]:checked').forEach(function(c) { marcadas.push(c.value); });\n"
       "  var urg = d.querySelector('input[name=DEMO3]:checked');\n"
+      "  if (campo(d, 'DEMO0').value !== 'PRIV|Consultas privadas') throw new Error('centro perdido: ' + campo(d, 'DEMO0').value);\n"
       "  return d.querySelector('h2').textContent + '|' + d.querySelector('dl').innerText.replace(/\\n/g, ';') + '|' +\n"
       "         marcadas.join(',') + '|' + (urg ? urg.value : '') + '|' + d.querySelectorAll('script').length;\n"
       "}");
@@ -121,7 +122,7 @@ TEST_F(NavegadorFormularios, ADoctorFillsInAndSendsTheRequestForm) {
   // Shown as text (the dump writes the text's "<" as "&lt;" again).
   EXPECT_NE(fin.find("Observaciones;Ayunas &lt;script&gt;alert(1)&lt;/script&gt;|"), std::string::npos) << fin;
   EXPECT_NE(fin.find("|HEMOGRAMA,GLU,PLIP,UROC|U|Urgente|"), std::string::npos) << fin;
-  EXPECT_NE(fin.find("Dra. Ana Pe\xC3\xB1" "a Castell\xC3\xB3"), std::string::npos) << fin;
+  EXPECT_NE(fin.find("dico;M01;Centro;PRIV;"), std::string::npos) << fin;
   // The sheet's own script only: the typed one stayed text.
   EXPECT_EQ(fin.substr(fin.rfind('|')), "|1") << fin;
 

@@ -102,12 +102,12 @@ TEST_F(Formularios, EachElementKind) {
        "style=\"font-size:1.54ex\">Normal</span></div>\r\n"},
       {"T|DEMO1|100|400|200|240|0|M\xE9" "dico|12|10|*", {{"DEMO1", "M02|Dr. Ib\xE1\xF1" "ez"}},
        div + "<span style=\"font-size:1.32ex\">M\xE9" "dico<BR><select name=\"DEMO1\">\r\n<option value=\"\"></option>\r\n"
-             "<option value=\"M01-Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option><option value=\"M02-Dr. Ib\xE1\xF1" "ez\" "
-             "selected>Dr. Ib\xE1\xF1" "ez</option><option value=\"M03-Dr. &lt;L\xF3pez&gt;\" >Dr. &lt;L\xF3pez&gt;"
+             "<option value=\"M01|Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option><option value=\"M02|Dr. Ib\xE1\xF1" "ez\" "
+             "selected>Dr. Ib\xE1\xF1" "ez</option><option value=\"M03|Dr. &lt;L\xF3pez&gt;\" >Dr. &lt;L\xF3pez&gt;"
              "</option></select>\r\n</span></div>\r\n\r\n"},
       {"T|DEMO1|100|400|200|240|1|M\xE9" "dico||10|M03,M01", {},
-       div + "<span style=\"font-size:1.54ex\"><select name=\"DEMO1\">\r\n<option value=\"M03-Dr. &lt;L\xF3pez&gt;\" "
-             "selected>Dr. &lt;L\xF3pez&gt;</option><option value=\"M01-Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option>"
+       div + "<span style=\"font-size:1.54ex\"><select name=\"DEMO1\">\r\n<option value=\"M03|Dr. &lt;L\xF3pez&gt;\" "
+             "selected>Dr. &lt;L\xF3pez&gt;</option><option value=\"M01|Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option>"
              "</select>\r\n<BR>M\xE9" "dico</span></div>\r\n\r\n"},
       {"T|DEMO1|100|400|200|240|2|M\xE9" "dico||10|M01", {},
        div + "<span style=\"font-size:1.54ex\">M\xE9" "dico&nbsp;<input type=\"hidden\" name=\"DEMO1\" "

@@ -390,8 +390,10 @@ std::string CampoFormulario(TVIDUZADUDA& m, const std::string& nombre, const std
   std::string actual = vv::Campo(valor, 1, '|');
   db::Connection& cn = m.Conexion();
   if (Trim(codigos).empty()) return "<input " + estilo + " type=\"text\" name=\"" + n + "\" value=\"" + v + "\">";
+  // An option carries "code|description", the form of the one-code field,
+  // so that a request sent back shows the same choice selected.
   auto opcion = [&](const std::string& codigo, const std::string& desc, bool elegida) {
-    return "<option value=\"" + EscapaTexto(codigo + "-" + desc) + "\" " + (elegida ? "selected" : "") + ">" +
+    return "<option value=\"" + EscapaTexto(codigo + "|" + desc) + "\" " + (elegida ? "selected" : "") + ">" +
            EscapaTexto(desc) + "</option>";
   };
   std::string html = "<select name=\"" + n + "\">\r\n";
