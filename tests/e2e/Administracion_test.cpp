@@ -62,8 +62,10 @@ struct Sitio {
   std::string pg;  // libpq connection of its PostgreSQL database, or empty
 
   std::string Sql(const std::string& sql) const {
-    std::string out = pg.empty() ? Shell("sqlite3 '" + site->Dir() + "/data/lab.db' \"" + sql + "\" 2>&1")
-                                 : Shell("PGCLIENTENCODING=WIN1252 psql -X -q -At '" + pg + "' -c \"" + sql + "\" 2>&1");
+    // From "/": an earlier test of the process may have left it in a removed directory.
+    std::string out = pg.empty() ? Shell("cd / && sqlite3 '" + site->Dir() + "/data/lab.db' \"" + sql + "\" 2>&1")
+                                 : Shell("cd / && PGCLIENTENCODING=WIN1252 psql -X -q -At '" + pg + "' -c \"" + sql +
+                                         "\" 2>&1");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
   }
@@ -82,7 +84,7 @@ Sitio* Construye(const std::string& tipo) {
     s->pg = std::string(server) + " dbname=" + nombre;
     s->site = std::make_unique<Site>(true, "--postgres '" + s->pg + "' --crear-pg");
     static std::vector<std::string> borrar;
-    borrar.push_back("psql -X -q '" + std::string(server) + " dbname=postgres' -c 'DROP DATABASE " + nombre +
+    borrar.push_back("cd / && psql -X -q '" + std::string(server) + " dbname=postgres' -c 'DROP DATABASE " + nombre +
                      "' >/dev/null 2>&1");
     static bool registrado = false;
     if (!registrado) {

@@ -294,6 +294,16 @@ bool CodigoDeGrupoUsado(db::Connection& cn, const std::string& codigo) {
          Existe(cn, "SELECT CODIGO FROM WEBGRUPOS WHERE CODIGO=?", codigo);
 }
 
+// No statement separator outside the quoted texts.
+bool UnaSolaCondicion(std::string_view sql) {
+  bool texto = false;
+  for (char c : sql) {
+    if (c == '\'') texto = !texto;
+    else if (c == ';' && !texto) return false;
+  }
+  return !texto;
+}
+
 }  // namespace
 
 bool CodigoAdministrable(const std::string& codigo, size_t maximo, bool barra) {
@@ -317,9 +327,14 @@ bool ValidaCondicion(TVIDUZADUDA& m, const std::string& formula, std::string& sq
     return false;
   }
   // The SQL form is made of column names, quoted texts, numbers and
-  // operators; it is run once, alone, and never kept.
+  // operators; it is checked to be one condition, run once inside a
+  // transaction that is rolled back, and only then kept.
   std::string forma = fla.ResultadoTexto();
   db::Connection& cn = m.Conexion();
+  if (!UnaSolaCondicion(forma)) {
+    mensaje = "Condici\xF3n err\xF3nea";
+    return false;
+  }
   try {
     db::Transaction t(cn);
     db::Query q(cn, "SELECT SID,FECHA FROM ADATOS WHERE SID=0 AND FECHA=0 AND BAJA=" + m.Nucleo().T3000() +
