@@ -84,6 +84,10 @@ bool IdentidadHuerfana(db::Connection& cn, long long orden) {
 
 // ---- Users ---------------------------------------------------------------
 
+std::string YaExistente(long long orden, const std::string& codigo) {
+  return "Identificador " + Identidad(orden) + " con C\xF3" "digo (" + codigo + ") ya existente";
+}
+
 struct FormularioUsuario {
   bool crear = false;
   // An ordinary user's form only changes the key, so the key is required.
@@ -129,8 +133,8 @@ std::string AplicaDerechos(TVIDUZADUDA& m, FormularioUsuario& f) {
 }
 
 // The checks of a user save, in order; the last one that fails gives the
-// message. `orden` receives the ORDEN of a new user.
-std::string ValidaUsuario(db::Connection& cn, const FormularioUsuario& f, long long& orden) {
+// message.
+std::string ValidaUsuario(db::Connection& cn, const FormularioUsuario& f) {
   std::string msg;
   if (!CodigoAdministrable(f.codigo, kMaxCodigoUsuario, false)) msg = "(" + f.codigo + ") c\xF3" "digo incorrecto";
   if (Trim(f.descripcion).empty()) msg = "Descripci\xF3n obligatoria";
@@ -142,12 +146,12 @@ std::string ValidaUsuario(db::Connection& cn, const FormularioUsuario& f, long l
   if (f.soloClave && f.clave2.empty()) msg = "Clave Obligatoria";
   if (!f.crear) return msg;
   if (f.clave2.empty()) msg = "Clave Obligatoria";
-  orden = SiguienteOrden(cn);
+  long long orden = SiguienteOrden(cn);
   bool corto = !f.codigo.empty() && f.codigo.size() <= kMaxCodigoCorto;
   if ((corto && (Existe(cn, "SELECT CODIGO FROM USUARIOS WHERE CODIGO=?", f.codigo) ||
                  Existe(cn, "SELECT CODIGO FROM WEBGRUPOS WHERE CODIGO=?", f.codigo))) ||
       Existe(cn, "SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", f.codigo) || IdentidadHuerfana(cn, orden))
-    msg = "Identificador " + Identidad(orden) + " con C\xF3" "digo (" + f.codigo + ") ya existente";
+    msg = YaExistente(orden, f.codigo);
   return msg;
 }
 
@@ -183,9 +187,8 @@ std::string CreaUsuario(TVIDUZADUDA& m, const FormularioUsuario& f, const std::s
     } catch (const Error& e) {
       t.Rollback();
       error = e.what();
-      std::string yaExiste = "Identificador " + Identidad(orden) + " con C\xF3" "digo (" + f.codigo + ") ya existente";
-      if (Existe(cn, "SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", f.codigo)) return yaExiste;
-      if (IdentidadHuerfana(cn, orden)) return yaExiste;
+      if (Existe(cn, "SELECT CODIGO FROM WEBUSR WHERE CODIGO=?", f.codigo) || IdentidadHuerfana(cn, orden))
+        return YaExistente(orden, f.codigo);
       Escribe("Alta de " + f.codigo + " con ORDEN " + Identidad(orden) + " no hecha (" + error + "); se reintenta");
       std::this_thread::sleep_for(std::chrono::milliseconds(10 * (intento + 1)));
     }
@@ -365,8 +368,7 @@ std::string GuardaUsuario(TVIDUZADUDA& m) {
     return rechazo;
   }
   db::Connection& cn = m.Conexion();
-  long long orden = 0;
-  std::string msg = ValidaUsuario(cn, f, orden);
+  std::string msg = ValidaUsuario(cn, f);
   if (!msg.empty()) return msg;
   std::string clave = f.clave2.empty() ? std::string() : ClaveGuardada(m.DirPrograma, f.codigo, f.clave2);
   return f.crear ? CreaUsuario(m, f, clave) : ModificaUsuario(m, f, clave);
