@@ -355,6 +355,7 @@ TEST_P(Administracion, GroupSettingsRoundTripAndTheMembersGetThem) {
   EXPECT_NE(ficha.body.find("name=\"CONSULTA\" value=\"S\" checked"), std::string::npos);
   EXPECT_NE(ficha.body.find("name=\"ESTADO\" value=\"S\" >"), std::string::npos);
   EXPECT_NE(ficha.body.find("<option value=\"RUTINA\" selected>"), std::string::npos);
+  EXPECT_NE(ficha.body.find("name=\"PETICIONES\" data-valor=\"checked\""), std::string::npos);
   // A kept key stays; one filter line instead of three leaves FILTRO1 and 2.
   Sql("UPDATE WEBGRUPOS SET PARAMETROS=PARAMETROS||'\r\nVALIDAWEB=S' WHERE CODIGO='RUIZ'");
   Campos g2 = g;
