@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "kernel/Cifrado.h"
+#include "platform/Cp1252.h"
+
 namespace vv {
 
 std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::string_view sal) {
@@ -28,6 +31,10 @@ std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::s
     else if (c == '1') c = 'H';
   }
   return r;
+}
+
+std::string ClaveGuardada(const std::string& dirPrograma, std::string_view codigo, std::string_view clave) {
+  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(dirPrograma).sal);
 }
 
 }  // namespace vv

@@ -14,4 +14,9 @@ namespace vv {
 // `codigo`.
 std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::string_view sal);
 
+// The key stored for a password that a user types, as the logins compare it:
+// the password lower-cased, the salt of the installation whose program lives
+// in `dirPrograma`. The one place that decides the stored format of new keys.
+std::string ClaveGuardada(const std::string& dirPrograma, std::string_view codigo, std::string_view clave);
+
 }  // namespace vv

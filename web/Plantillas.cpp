@@ -463,7 +463,10 @@ std::string TablaDepuracion(TVIDUZADUDA& m) {
   t += FilaDepuracion("Servidor", m.DirPrograma);
   t += FilaDepuracion("P\xE1gina Principal", m.PaginaPrincipal);
   for (const auto& [nombre, valor] : m.ListCampos.Lineas()) {
-    if (EqualsNoCase(nombre, "PWD") || EqualsNoCase(nombre, "PASS") || EqualsNoCase(nombre, "CLAVE")) continue;
+    // Passwords never reach a page, the new ones of the user and group forms included.
+    if (EqualsNoCase(nombre, "PWD") || EqualsNoCase(nombre, "PASS") || EqualsNoCase(nombre, "CLAVE") ||
+        EqualsNoCase(nombre, "XCLAVE1") || EqualsNoCase(nombre, "XCLAVE2"))
+      continue;
     t += "<tr><td>" + EscapaTexto(nombre) + "</td><td>" + EscapaTexto(valor) + "</td></tr>\r\n";
   }
   return t + "</table>\r\n";

@@ -1269,49 +1269,85 @@ class Demo:
 
 
 def formularios():
-    """Two request forms laid out like the scanned paper forms."""
+    """The request forms, laid out like the scanned paper forms (SCANDEF).
+
+    One element a line, fields separated by "|": letter, name, x1, x2, y1, y2,
+    then the fields of each letter (C caption or input field, T data field, M
+    test box or radio option, B request-number panel). Colours are BBGGRR."""
     def linea(*campos):
         return '|'.join(str(c) for c in campos)
+
+    def rotulo(nombre, x1, x2, y1, y2, texto, tam=13, color='', alinea=1):
+        # C: field 8 font size, 9..18 text lines, 19 alignment, 22 colour.
+        return linea('C', nombre, x1, x2, y1, y2, '', tam, texto, '', '', '', '', '', '', '', '', '', alinea,
+                     '', '', color)
+
+    def dato(nombre, x1, x2, y1, y2, etiqueta, ancho=0, codigos='', lugar=0):
+        # T: field 7 label place, 8 label, 9 font size, 10 width, 11 code list.
+        return linea('T', nombre, x1, x2, y1, y2, lugar, etiqueta, 13, ancho, codigos)
+
+    def casillas(x, y, pruebas):
+        # M: field 8 caption, 9 font size, 10 ticked and fixed, 11 radio group.
+        return [linea('M', codigo, x, x + 280, y + 40 * k, y + 40 * k + 30, '', texto, 13, fija)
+                for k, (codigo, texto, fija) in enumerate(pruebas)]
+
+    seccion = '$F5E6D6'   # light blue, written BBGGRR
+    paciente = '$EEEEEE'
     rutina = [
-        linea('B', 'RUTINA', 1500, 2300, 60, 200),
-        linea('C', 'TITULO', 100, 1400, 60, 140, '', 20, 'Solicitud de an\u00e1lisis cl\u00ednicos', '', '', '',
-              '', '', '', '', '', '', 1),
-        linea('T', 'PID', 100, 600, 220, 300, 2, 'N\u00ba Historia', 12, 12),
-        linea('T', 'APE1', 100, 800, 320, 400, 2, 'Primer apellido', 12, 30),
-        linea('T', 'APE2', 850, 1550, 320, 400, 2, 'Segundo apellido', 12, 30),
-        linea('T', 'NOMBRE', 1600, 2300, 320, 400, 2, 'Nombre', 12, 25),
-        linea('T', 'FNAC', 100, 600, 420, 500, 2, 'Fecha de nacimiento', 12, 10),
-        linea('C', 'SEXO', 700, 1200, 420, 500, '', 12, 'Sexo'),
-        linea('T', 'DEMO1', 100, 1100, 520, 600, 2, 'M\u00e9dico', 12, 0, ','.join(m[0] for m in MEDICOS)),
-        linea('T', 'DEMO3', 1200, 1700, 520, 600, 2, 'Urgencia', 12, 0, '*'),
-        linea('C', 'HEMATO', 100, 1100, 640, 700, '', 14, 'HEMATOLOG\u00cdA', '', '', '', '', '', '', '', '', '',
-              1, '', 2, '$E0E0E0'),
-        linea('M', 'HEMOGRAMA', 100, 160, 720, 780, '', 'Hemograma completo', 12, 1),
-        linea('M', 'VSG', 100, 160, 800, 860, '', 'VSG', 12),
-        linea('M', 'COAG', 100, 160, 880, 940, '', 'Coagulaci\u00f3n', 12),
-        linea('C', 'BIOQ', 1200, 2300, 640, 700, '', 14, 'BIOQU\u00cdMICA', '', '', '', '', '', '', '', '', '',
-              1, '', 2, '$E0E0E0'),
-        linea('M', 'GLU', 1200, 1260, 720, 780, '', 'Glucosa', 12),
-        linea('M', 'BIOBAS', 1200, 1260, 800, 860, '', 'Bioqu\u00edmica b\u00e1sica', 12),
-        linea('M', 'PLIP', 1200, 1260, 880, 940, '', 'Perfil lip\u00eddico', 12),
-        linea('M', 'PHEP', 1200, 1260, 960, 1020, '', 'Perfil hep\u00e1tico', 12),
-        linea('M', 'PTIR', 1200, 1260, 1040, 1100, '', 'Perfil tiroideo', 12),
-        linea('C', 'ADICIONAL1', 100, 1100, 1160, 1220, '', 12, 'Otras pruebas'),
-        linea('C', 'ADICIONAL2', 100, 2300, 1240, 1400, '', 12),
-        linea('T', 'OBSERVA', 100, 2300, 1440, 1560, 0, 'Observaciones', 12, 80),
+        rotulo('TITULO', 20, 600, 20, 100, 'Laboratorio VaruvAro', 20, '', 1),
+        rotulo('SUBTITULO', 20, 600, 100, 130, 'Solicitud de an\u00e1lisis cl\u00ednicos', 12, '', 1),
+        linea('B', 'RUTINA', 640, 940, 20, 100),
+        rotulo('PACIENTE', 20, 940, 150, 190, 'DATOS DEL PACIENTE', 13, paciente),
+        dato('PID', 20, 300, 205, 275, 'N\u00ba Historia', 10),
+        dato('APE1', 320, 620, 205, 275, 'Primer apellido', 12),
+        dato('APE2', 640, 940, 205, 275, 'Segundo apellido', 12),
+        dato('NOMBRE', 20, 300, 285, 355, 'Nombre', 10),
+        dato('FNAC', 320, 500, 285, 355, 'Fecha de nacimiento'),
+        dato('HOMBRE', 640, 780, 305, 355, 'Hombre', lugar=2),
+        dato('MUJER', 790, 940, 305, 355, 'Mujer', lugar=2),
+        rotulo('SOLICITANTE', 20, 940, 375, 415, 'DATOS DE LA SOLICITUD', 13, paciente),
+        dato('DEMO1', 20, 460, 430, 500, 'M\u00e9dico solicitante', 0, ','.join(m[0] for m in MEDICOS)),
+        dato('DEMO0', 480, 940, 430, 500, 'Centro', 0, '*'),
+        dato('DEMO8', 20, 460, 510, 580, 'Entidad', 0, '*'),
+        dato('DEMO7', 480, 940, 510, 580, 'Diagn\u00f3stico', 0, '*'),
+        rotulo('PRIORIDAD', 20, 200, 600, 640, 'Prioridad', 13),
+        linea('M', 'N', 220, 400, 605, 640, '', 'Normal', 13, '', 4),
+        linea('M', 'U', 420, 600, 605, 640, '', 'Urgente', 13, '', 4),
+        rotulo('HEMATO', 20, 300, 665, 705, 'HEMATOLOG\u00cdA', 13, seccion),
+        rotulo('BIOQ', 330, 610, 665, 705, 'BIOQU\u00cdMICA', 13, seccion),
+        rotulo('ORINA', 640, 920, 665, 705, 'ORINA Y MICROBIOLOG\u00cdA', 13, seccion),
+    ]
+    rutina += casillas(20, 720, [('HEMOGRAMA', 'Hemograma completo', 1), ('VSG', 'VSG', ''),
+                                 ('COAG', 'Estudio de coagulaci\u00f3n', ''), ('FERR', 'Ferritina', '')])
+    rutina += casillas(330, 720, [('GLU', 'Glucosa', ''), ('BIOBAS', 'Bioqu\u00edmica b\u00e1sica', ''),
+                                  ('PLIP', 'Perfil lip\u00eddico', ''), ('PHEP', 'Perfil hep\u00e1tico', ''),
+                                  ('PCR', 'Prote\u00edna C reactiva', ''), ('HBA1C', 'Hemoglobina glicosilada', '')])
+    rutina += casillas(640, 720, [('ORINA1', 'Sistem\u00e1tico de orina', ''), ('UROC', 'Urocultivo', ''),
+                                  ('COPRO', 'Coprocultivo', ''), ('EXFAR', 'Exudado far\u00edngeo', '')])
+    rutina += [rotulo('HORMONAS', 20, 300, 885, 925, 'HORMONAS Y VITAMINAS', 13, seccion),
+               rotulo('SEROLOGIA', 640, 920, 885, 925, 'SEROLOG\u00cdA', 13, seccion)]
+    rutina += casillas(20, 940, [('PTIR', 'Perfil tiroideo', ''), ('PSA', 'PSA', ''),
+                                 ('VITD', 'Vitamina D', ''), ('B12', 'Vitamina B12', '')])
+    rutina += casillas(640, 940, [('VIH', 'Anticuerpos anti-VIH', ''), ('HBSAG', 'HBsAg', ''),
+                                  ('VHC', 'Anticuerpos anti-VHC', ''), ('RUBEG', 'Rub\u00e9ola IgG', '')])
+    rutina += [
+        rotulo('ADICIONAL1', 20, 600, 1110, 1150, 'Otras pruebas', 13),
+        rotulo('ADICIONAL2', 20, 940, 1160, 1240, '', 12),
+        rotulo('OBSERVACIONES', 20, 940, 1260, 1300, 'Observaciones cl\u00ednicas', 13, paciente),
+        linea('C', 'OBSERVA', 20, 940, 1305, 1405, '', 13, '', '', '', '', '', '', '', '', '', '', 1, '', 2),
     ]
     volante = [
-        linea('B', 'VOLANTE', 1500, 2300, 60, 200),
-        linea('C', 'TITULO', 100, 1400, 60, 140, '', 20, 'Volante de derivaci\u00f3n', '', '', '', '', '', '', '',
-              '', '', 1),
-        linea('T', 'PID', 100, 600, 220, 300, 2, 'N\u00ba Historia', 12, 12),
-        linea('T', 'DEMO2', 100, 1100, 320, 400, 2, 'Servicio', 12, 0, '*'),
-        linea('M', 'UROC', 100, 160, 440, 500, '', 'Urocultivo', 12),
-        linea('M', 'ORINA1', 100, 160, 520, 580, '', 'Sistem\u00e1tico de orina', 12),
+        linea('B', 'VOLANTE', 640, 940, 20, 100),
+        rotulo('TITULO', 20, 600, 20, 100, 'Volante de derivaci\u00f3n', 20, '', 1),
+        dato('PID', 20, 300, 150, 220, 'N\u00ba Historia', 10),
+        dato('DEMO2', 320, 760, 150, 220, 'Servicio', 0, '*'),
+        linea('M', 'UROC', 20, 300, 250, 280, '', 'Urocultivo', 13),
+        linea('M', 'ORINA1', 20, 300, 290, 320, '', 'Sistem\u00e1tico de orina', 13),
     ]
-    orina = [linea('B', 'ORINA', 1500, 2300, 60, 200),
-             linea('M', 'ORINA1', 100, 160, 220, 280, '', 'Sistem\u00e1tico de orina', 12, 1),
-             linea('M', 'UROC', 100, 160, 300, 360, '', 'Urocultivo', 12)]
+    orina = [linea('B', 'ORINA', 640, 940, 20, 100),
+             rotulo('TITULO', 20, 600, 20, 100, 'Petici\u00f3n de orina', 20, '', 1),
+             linea('M', 'ORINA1', 20, 300, 150, 180, '', 'Sistem\u00e1tico de orina', 13, 1),
+             linea('M', 'UROC', 20, 300, 190, 220, '', 'Urocultivo', 13)]
     return [{'CODIGO': 'RUTINA', 'DESCRIPCION': 'Petici\u00f3n de rutina', 'DEFINICION': CRLF.join(rutina)},
             {'CODIGO': 'VOLANTE', 'DESCRIPCION': 'Volante de derivaci\u00f3n', 'DEFINICION': CRLF.join(volante)},
             {'CODIGO': 'ORINA', 'DESCRIPCION': 'Petici\u00f3n de orina', 'DEFINICION': CRLF.join(orina)}]

@@ -128,6 +128,11 @@ def lapiz(d):
     d.polygon(p([5, 19, 6, 15, 9, 18]), fill=BLANCO)
 
 
+def matraz(d):
+    d.line(p([10, 5, 14, 5]), fill=BLANCO, width=2 * S)
+    d.polygon(p([10, 6, 14, 6, 14, 10, 19, 19, 5, 19, 10, 10]), outline=BLANCO, width=2 * S)
+
+
 if __name__ == "__main__":
     destino = sys.argv[1]
     for nombre, figura in [("consultabig", consulta), ("estadobig", estado), ("monitorbig", monitor),
@@ -137,5 +142,6 @@ if __name__ == "__main__":
     for nombre, color, figura in [("salir", AZUL, salir), ("csv", VERDE, csv), ("consulta", AZUL, consulta_p),
                                   ("borrar", ROJO, cruz), ("activar", VERDE, marca),
                                   ("desactivar", ROJO, prohibido), ("crear", AZUL, mas),
-                                  ("modificar", AZUL, lapiz), ("peticiones", AZUL, peticiones_p)]:
+                                  ("modificar", AZUL, lapiz), ("peticiones", AZUL, peticiones_p),
+                                  ("micro", VERDE, matraz)]:
         dibuja(nombre, 24, color, figura, destino)

@@ -139,11 +139,10 @@ TEST_F(ListasProgramaTest, SolicitudesYDerechos) {
   EXPECT_NE(h.body.find("onclick=\"peticion(5001,'" + hoy + "')\""), std::string::npos) << h.body;
   EXPECT_NE(h.body.find("<td>Analisis</td>"), std::string::npos) << h.body;
 
-  // The request form itself is not offered yet: a clear message, also for
-  // a record number the look-up does not find.
+  // The request form, also for a record number the look-up does not find.
   for (const std::string& q : {std::string("ACCION=PETICION&FECHA=") + hoy, std::string("ACCION=HISTORIA&PID=NOEXISTE")}) {
     Answer f = site_->Get(q + "&SESIONID=" + s);
-    EXPECT_NE(f.body.find("todav\xED" "a no ofrece los formularios de solicitud"), std::string::npos) << q << f.body;
+    EXPECT_NE(f.body.find("name=\"PRU-HEMOGRAMA\""), std::string::npos) << q << f.body;
   }
 
   std::string a = Sesion("ADMIN", "demo-admin");

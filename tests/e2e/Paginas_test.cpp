@@ -161,8 +161,8 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=GRUPOINI", "env\xEDo de informes por lotes"},
       {"ACCION=MONITOR", "Monitorizaci\xF3n"},
       {"ACCION=CATALOGO&CODIGO=GLU", "Cat\xE1logo - Glucosa"},
-      {"ACCION=USRLIS&MODIFICAR.X=1", "administraci\xF3n de usuarios"},
-      {"ACCION=GRUPOLIS", "administraci\xF3n de grupos"},
+      {"ACCION=USRLIS", "Total Usuarios: "},
+      {"ACCION=GRUPOLIS", "Total Grupos: "},
   };
   for (const auto& c : casos) {
     Answer a = Pide(s, c.query);

@@ -97,6 +97,8 @@ TEST_F(PlantillasSesion, DebugTableHidesPasswordsAndEscapes) {
   m.ListCampos.Pon("PWD", "secreta1");
   m.ListCampos.Pon("pass", "secreta2");
   m.ListCampos.Pon("Clave", "secreta3");
+  m.ListCampos.Pon("XCLAVE1", "secreta4");
+  m.ListCampos.Pon("xclave2", "secreta5");
   m.ListCampos.Pon("NOMBRE", "<b>x</b>");
   std::string t = TablaDepuracion(m);
   EXPECT_EQ(t.find("secreta"), std::string::npos);

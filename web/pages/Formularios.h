@@ -1,7 +1,7 @@
-// Test request forms: the form itself (tag CITACION) and the display value of a
-// request field that the field tags of every template show.
-// Until this family's pages are built, its actions answer the page of
-// operations not offered (NoDisponible) and its tags give nothing.
+// Test request forms: the laboratory's scanned paper form, described element
+// by element in SCANDEF, drawn as absolutely positioned HTML (tag CITACION);
+// the input element of one form field; and the display value of any request
+// field, which the field tags of every template and the catalogue pages show.
 #pragma once
 
 #include <string>
@@ -10,10 +10,24 @@ namespace vv {
 
 class TVIDUZADUDA;
 
-// Display value of the field `nombre` (and sub-field `subnombre`), HTML-escaped.
+// Display value of the field `nombre` (and sub-field `subnombre`),
+// HTML-escaped; the computed catalogue values come as built HTML.
 std::string ValorCampo(TVIDUZADUDA& m, const std::string& nombre, const std::string& subnombre);
 
-// The request form (tag CITACION), shifted by `desplaza`.
+// The computed display value of the catalogue names SECCION, TUBO, MUESTRA,
+// CLASE, VALREF and COMPO[:bg[:fg]] (HTML), or empty for any other name.
+std::string ValorCalculado(TVIDUZADUDA& m, const std::string& nombre);
+
+// The HTML input element of the form field `nombre` with the value `valor`
+// (as the request holds it; escaped here), `ancho` form units wide, and the
+// allowed codes `codigos` of a patient data field ("*" all, a comma list,
+// or none).
+std::string CampoFormulario(TVIDUZADUDA& m, const std::string& nombre, const std::string& valor, int ancho,
+                            const std::string& codigos);
+
+// The request form of Usuario.Modelo1 (tag CITACION), moved down by
+// `desplaza` form units. Raises vv::Error naming the line when the
+// definition has an element that cannot be drawn.
 std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza);
 
 }  // namespace vv

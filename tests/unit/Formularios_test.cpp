@@ -1,0 +1,233 @@
+// The request form drawn from small SCANDEF definitions: the exact HTML of
+// each element kind, colours, positions, the requested tests without a box,
+// the input of each kind of field, display values, and bad definitions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Error.h"
+#include "tests/unit/SitioSesion.h"
+#include "web/pages/Formularios.h"
+
+namespace vv {
+namespace {
+
+class Formularios : public prueba::SitioSesion {
+ protected:
+  void SetUp() override {
+    prueba::SitioSesion::SetUp();
+    Cn().Execute("INSERT INTO PRUEBAS (CODIGO,DESCRIPCION,CLASE) VALUES ('GLU','Glucosa','1'),('TSH','Tirotropina','1'),"
+                 "('SUERO','Suero','@'),('PLIP','Perfil lip\xED" "dico','#')");
+    Cn().Execute("UPDATE PRUEBAS SET ITEMS='GLU' || char(13,10) || 'TSH@SUERO' WHERE CODIGO='PLIP'");
+    Cn().Execute("INSERT INTO CODIGOS (BLOQUE,CODIGO,DESCRIPCION) VALUES ('DEMO1','M01','Dra. Pe\xF1" "a'),"
+                 "('DEMO1','M02','Dr. Ib\xE1\xF1" "ez'),('DEMO1','M03','Dr. <L\xF3pez>')");
+    m->Usuario.Modelo1 = "RUT";
+  }
+  // The form of one definition with the given request fields.
+  std::string Forma(const std::vector<std::string>& lineas, std::vector<std::pair<std::string, std::string>> campos = {},
+                    int desplaza = 0) {
+    std::string def;
+    for (const auto& l : lineas) def += (def.empty() ? "" : "\r\n") + l;
+    Cn().Execute("DELETE FROM SCANDEF");
+    Cn().Execute("INSERT INTO SCANDEF (CODIGO,DESCRIPCION,DEFINICION) VALUES ('RUT','Rutina',?)", {def});
+    m->ListCampos.Limpia();
+    for (const auto& [k, v] : campos) m->ListCampos.Pon(k, v);
+    return FormularioPeticion(*m, desplaza);
+  }
+};
+
+TEST_F(Formularios, EachElementKind) {
+  const std::string div = "<div style=\"position:absolute;left:16.0ex;top:30.0ex;width:48.0ex;height:6.0ex\">";
+  struct Caso {
+    const char* linea;
+    std::vector<std::pair<std::string, std::string>> campos;
+    std::string html;
+  } casos[] = {
+      {"B|OTRO|100|400|200|240", {}, ""},
+      {"B|rut|100|400|200|240", {{"CITA", "77"}, {"FECHA", "20241215"}},
+       "<table class=\"panel\" style=\"position:absolute;left:16.0ex;top:30.0ex\" border=\"1\" cellpadding=\"0\" "
+       "cellspacing=\"0\"><tr><td>&nbsp;N\xBA Solicitud&nbsp;</td><td align=\"right\">&nbsp;<input type=\"hidden\" "
+       "name=\"CITA\" value=\"77\">77&nbsp;</td></tr><tr><td>&nbsp;Fecha&nbsp;</td><td align=\"right\">&nbsp;<input "
+       "class=\"numero\" style=\"font-size:100%;width:14.7ex\" type=\"text\" name=\"FECHA\" value=\"15/12/2024\" "
+       "onkeydown=\"FechaActual()\" maxlength=\"10\">&nbsp;</td></tr></table>\r\n"},
+      {"C|TIT|100|400|200|240",
+       {},
+       "<table id=\"TIT\" bgcolor=\"\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:48.0ex;height:6.0ex\" "
+       "border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr valign=\"top\" align=\"left\"><td "
+       "style=\"font-size:1.54ex\">&nbsp;&nbsp;&nbsp;</td></tr></table>\r\n"},
+      {"C|TIT|100|400|200|240||20|Uno||Dos||||||||0|||$0000FF",
+       {},
+       "<table id=\"TIT\" bgcolor=\"#FF0000\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:48.0ex;"
+       "height:6.0ex\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr valign=\"top\" align=\"center\"><td "
+       "style=\"font-size:2.20ex\">&nbsp;Uno<br>Dos&nbsp;</td></tr></table>\r\n"},
+      {"C|TIT|100|400|200|240||14|X||||||||||2|||#FF8000",
+       {},
+       "<table id=\"TIT\" bgcolor=\"#0080FF\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:48.0ex;"
+       "height:6.0ex\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\"><tr valign=\"top\" align=\"right\"><td "
+       "style=\"font-size:1.54ex\">&nbsp;X&nbsp;</td></tr></table>\r\n"},
+      // 54 and 52 scale to 40 and 39 units of height: a text area, then one line.
+      {"C|OBS|100|400|0|54|||||||||||||||2", {{"OBS", "</textarea><script>x</script>"}},
+       "<div style=\"position:absolute;left:16.0ex;top:0.0ex;width:48.0ex;height:8.0ex\"><textarea "
+       "style=\"width:46.4ex;height:6.0ex\" name=\"OBS\">&lt;/textarea&gt;&lt;script&gt;x&lt;/script&gt;</textarea>"
+       "</div>\r\n\r\n"},
+      {"C|OBS|100|400|0|52|||||||||||||||2", {{"OBS", "a\"b"}},
+       "<div style=\"position:absolute;left:16.0ex;top:0.0ex;width:48.0ex;height:7.8ex\"><span "
+       "style=\"font-size:1.54ex\"><input  style=\"font-size:100%;width:46.4ex\" type=\"text\" name=\"OBS\" "
+       "value=\"a&quot;b\"  ></span></div>\r\n\r\n"},
+      {"G||100|400|200|240", {},
+       "<table style=\"position:absolute;left:16.0ex;top:30.0ex;width:48.0ex;height:6.0ex\" border=\"0\" "
+       "cellpadding=\"0\" cellspacing=\"0\"><tr><td><img src=\"public/images/logo.gif\" width=\"100%\" "
+       "height=\"100%\"></td></tr></table>\r\n"},
+      {"M|glu|100|400|200|240||Glucosa|12", {{"PRUEBAS", "+GLU\\"}},
+       "<div valign=\"center\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:60.0ex;height:30.0ex\"><input "
+       "type=\"checkbox\" name=\"PRU-GLU\" value=\"GLU\" checked>&nbsp;<span style=\"font-size:1.32ex\">Glucosa</span>"
+       "</div>\r\n"},
+      {"M|GLU|100|400|200|240||Glucosa||1", {{"MODO", "C"}},
+       "<div valign=\"center\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:60.0ex;height:30.0ex\"><input "
+       "type=\"checkbox\" name=\"PRU-GLU\" value=\"GLU\" checked>&nbsp;<span style=\"font-size:1.54ex\">Glucosa</span>"
+       "</div>\r\n"},
+      {"M|GLU|100|400|200|240||Glucosa||1", {{"MODO", "M"}},
+       "<div valign=\"center\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:60.0ex;height:30.0ex\"><input "
+       "type=\"checkbox\" name=\"PRU-GLU\" value=\"GLU\" >&nbsp;<span style=\"font-size:1.54ex\">Glucosa</span>"
+       "</div>\r\n"},
+      {"M|U|100|400|200|240||Urgente|||4", {{"DEMO3", "u|Urgente"}},
+       "<div valign=\"center\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:60.0ex;height:30.0ex\"><input "
+       "type=\"radio\"    name=\"DEMO3\"     value=\"U|Urgente\" checked>&nbsp;<span style=\"font-size:1.54ex\">"
+       "Urgente</span></div>\r\n"},
+      {"M|N|100|400|200|240||Normal||1|12", {},
+       "<div valign=\"center\" style=\"position:absolute;left:16.0ex;top:30.0ex;width:60.0ex;height:30.0ex\"><input "
+       "type=\"radio\"    name=\"EXTRA1\"     value=\"N|Normal\" checked readonly=true>&nbsp;<span "
+       "style=\"font-size:1.54ex\">Normal</span></div>\r\n"},
+      {"T|DEMO1|100|400|200|240|0|M\xE9" "dico|12|10|*", {{"DEMO1", "M02|Dr. Ib\xE1\xF1" "ez"}},
+       div + "<span style=\"font-size:1.32ex\">M\xE9" "dico<BR><select name=\"DEMO1\">\r\n<option value=\"\"></option>\r\n"
+             "<option value=\"M01|Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option><option value=\"M02|Dr. Ib\xE1\xF1" "ez\" "
+             "selected>Dr. Ib\xE1\xF1" "ez</option><option value=\"M03|Dr. &lt;L\xF3pez&gt;\" >Dr. &lt;L\xF3pez&gt;"
+             "</option></select>\r\n</span></div>\r\n\r\n"},
+      {"T|DEMO1|100|400|200|240|1|M\xE9" "dico||10|M03,M01", {},
+       div + "<span style=\"font-size:1.54ex\"><select name=\"DEMO1\">\r\n<option value=\"M03|Dr. &lt;L\xF3pez&gt;\" "
+             "selected>Dr. &lt;L\xF3pez&gt;</option><option value=\"M01|Dra. Pe\xF1" "a\" >Dra. Pe\xF1" "a</option>"
+             "</select>\r\n<BR>M\xE9" "dico</span></div>\r\n\r\n"},
+      {"T|DEMO1|100|400|200|240|2|M\xE9" "dico||10|M01", {},
+       div + "<span style=\"font-size:1.54ex\">M\xE9" "dico&nbsp;<input type=\"hidden\" name=\"DEMO1\" "
+             "value=\"M01|Dra. Pe\xF1" "a\"> Dra. Pe\xF1" "a</span></div>\r\n\r\n"},
+      {"T|DEMO2|100|400|200|240|2|Servicio||10", {{"DEMO2", "<b>"}},
+       div + "<span style=\"font-size:1.54ex\">Servicio&nbsp;<input style=\"font-size:100%;width:36.8ex\" "
+             "type=\"text\" name=\"DEMO2\" value=\"&lt;b&gt;\"></span></div>\r\n\r\n"},
+      {"T|MUJER|100|400|200|240|2|Mujer", {{"SEXO", "2"}},
+       div + "<span style=\"font-size:1.54ex\">Mujer&nbsp;<input type=\"radio\" name=\"SEXO\" value=\"M\" checked>"
+             "</span></div>\r\n\r\n"},
+      {"T|HOMBRE|100|400|200|240|2|Hombre", {{"SEXO", "2"}},
+       div + "<span style=\"font-size:1.54ex\">Hombre&nbsp;<input type=\"radio\" name=\"SEXO\" value=\"H\" >"
+             "</span></div>\r\n\r\n"},
+      {"T|FNAC|100|400|200|240|0|Nacimiento||3", {{"FNAC", "19800115"}},
+       div + "<span style=\"font-size:1.54ex\">Nacimiento<BR><input class=\"numero\" "
+             "style=\"font-size:100%;width:14.7ex\" type=\"text\" name=\"FNAC\" value=\"15/01/1980\"  "
+             "maxlength=\"10\"></span></div>\r\n\r\n"},
+      {"X|RARO|1|2|3|4", {}, ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(Forma({c.linea}, c.campos), c.html) << c.linea;
+}
+
+TEST_F(Formularios, DesplazaMovesEveryElementDown) {
+  std::string sin = Forma({"C|A|100|400|200|240", "M|GLU|0|100|400|440||G"});
+  std::string con = Forma({"C|A|100|400|200|240", "M|GLU|0|100|400|440||G"}, {}, 100);
+  EXPECT_NE(sin.find("top:30.0ex"), std::string::npos);
+  EXPECT_NE(con.find("top:50.0ex"), std::string::npos);
+  EXPECT_NE(sin.find("top:60.0ex"), std::string::npos);
+  EXPECT_NE(con.find("top:80.0ex"), std::string::npos);
+}
+
+TEST_F(Formularios, RequestedTestsWithoutABoxAreListedAtTheMarker) {
+  std::vector<std::pair<std::string, std::string>> pedidas = {
+      {"PRUEBAS", "+GLU\\+TSH \"+X Y\"\\"}, {"PRU-PLIP", "PLIP"}, {"PRU-1", "<img src=x>"}};
+  std::string extra =
+      "<BR><input type=\"checkbox\" checked name=\"PRU-TSH\" value=\"TSH\"> Tirotropina"
+      "<BR><input type=\"checkbox\" checked name=\"PRU-X Y\" value=\"X Y\"> X Y no encontrado"
+      "<BR><input type=\"checkbox\" checked name=\"PRU-PLIP\" value=\"PLIP\"> Perfil lip\xED" "dico"
+      "<BR><input type=\"checkbox\" checked name=\"PRU-&lt;img src=x&gt;\" value=\"&lt;img src=x&gt;\"> "
+      "&lt;img src=x&gt; no encontrado";
+  std::string con = Forma({"M|GLU|0|100|0|40||Glucosa", "C|ADICIONAL2|0|400|100|140||14|no se ve"}, pedidas);
+  EXPECT_NE(con.find("<td style=\"font-size:1.54ex\">&nbsp;" + extra + "&nbsp;</td>"), std::string::npos) << con;
+  EXPECT_NE(con.find("value=\"GLU\" checked"), std::string::npos);
+  EXPECT_EQ(con.find("no se ve"), std::string::npos);
+  std::string sin = Forma({"M|GLU|0|100|0|40||Glucosa"}, pedidas);
+  EXPECT_EQ(sin.rfind(extra + "<div", 0), 0u) << sin;
+}
+
+TEST_F(Formularios, AddButtonsOfTheFirstAdditionalCaption) {
+  std::string html = Forma({"C|adicional1|0|400|100|140||14|Otras"});
+  EXPECT_NE(html.find("&nbsp;Otras&nbsp;<input type=\"image\" alt=\"A\xF1" "adir Pruebas\" src=\"public/images/prueba.gif\" "
+                      "onclick=\"return maspruebas(1)\">&nbsp;<input type=\"image\" alt=\"A\xF1" "adir Pruebas de "
+                      "Microbiolog\xED" "a\" src=\"public/images/micro.gif\" onclick=\"return maspruebas(2)\">&nbsp;"),
+            std::string::npos)
+      << html;
+}
+
+TEST_F(Formularios, DefinitionsThatCannotBeDrawnAreRefusedByLine) {
+  struct Caso {
+    std::vector<std::string> lineas;
+    const char* mensaje;
+  } casos[] = {
+      {{"C|A|0|10|0|10", "C|B|-5|10|0|10"}, "coordenada fuera de rango en la l\xEDnea 2"},
+      {{"T|A|0|999999|0|10"}, "coordenada fuera de rango en la l\xEDnea 1"},
+      {{"M|GLU|0|10|0|10||Glucosa|||16"}, "el grupo de opciones 16 no es un dato del paciente (l\xEDnea 1)"},
+  };
+  for (const auto& c : casos) {
+    try {
+      Forma(c.lineas);
+      ADD_FAILURE() << c.mensaje;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mensaje), std::string::npos) << e.what();
+    }
+  }
+  // Missing fields read as empty and 0; a form without definition has no elements.
+  EXPECT_EQ(Forma({"M|GLU"}), "<div valign=\"center\" style=\"position:absolute;left:0.0ex;top:0.0ex;width:0.0ex;"
+                              "height:0.0ex\"><input type=\"checkbox\" name=\"PRU-GLU\" value=\"GLU\" >&nbsp;<span "
+                              "style=\"font-size:1.54ex\"></span></div>\r\n");
+  m->Usuario.Modelo1 = "NOHAY";
+  EXPECT_EQ(FormularioPeticion(*m, 0), "");
+}
+
+TEST_F(Formularios, DisplayValuesOfFields) {
+  struct Caso {
+    const char* nombre;
+    const char* valor;
+    const char* mostrado;
+  } casos[] = {
+      {"SEXO", "2", "Mujer"},          {"SEXO", "H", "Hombre"},   {"SEXO", "X", "X"},
+      {"FNAC", "19800115", "15/01/1980"}, {"FNAC", "ayer", "ayer"}, {"DEMO1", "M01|Dra.", "M01"},
+      {"DEMO1", "|M02|x", "M02"},      {"EXTRA4", "<i>", "&lt;i&gt;"}, {"NOMBRE", "\"Ana\" & <b>", "&quot;Ana&quot; &amp; &lt;b&gt;"},
+  };
+  for (const auto& c : casos) {
+    m->ListCampos.Limpia();
+    m->ListCampos.Pon(c.nombre, c.valor);
+    EXPECT_EQ(ValorCampo(*m, c.nombre, ""), c.mostrado) << c.nombre << "=" << c.valor;
+  }
+}
+
+TEST_F(Formularios, ComputedCatalogueValues) {
+  m->ListCampos.Limpia();
+  m->ListCampos.Pon("CLASE", "#");
+  m->ListCampos.Pon("ITEMS", "GLU\r\nTSH@SUERO");
+  EXPECT_EQ(ValorCampo(*m, "CLASE", ""), "Perfil");
+  EXPECT_EQ(ValorCalculado(*m, "COMPO:#EEEEEE"),
+            "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\">\r\n"
+            "<tr bgcolor=\"#EEEEEE\" color=\"#000000\"><td colspan=\"4\" align=\"center\">Componentes</td></tr>\r\n"
+            "<tr bgcolor=\"#EEEEEE\" color=\"#000000\"><td>Tipo</td><td>C\xF3" "digo</td><td>Muestra</td>"
+            "<td>Descripci\xF3n</td></tr>\r\n"
+            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
+            "verprueba('GLU')\"></td><td>&nbsp;GLU&nbsp;</td><td>&nbsp;&nbsp;</td><td>&nbsp;<a href=\"#GLU\">Glucosa"
+            "</a>&nbsp;</td></tr>\r\n"
+            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
+            "verprueba('TSH')\"></td><td>&nbsp;TSH&nbsp;</td><td>&nbsp;SUERO&nbsp;</td><td>&nbsp;<a href=\"#TSH\">"
+            "Tirotropina en Suero</a>&nbsp;</td></tr>\r\n</table>\r\n");
+  m->ListCampos.Pon("MUESTRA", "SUERO");
+  EXPECT_EQ(ValorCampo(*m, "MUESTRA", ""), "Suero");
+  m->ListCampos.Pon("CLASE", "@");
+  EXPECT_EQ(ValorCampo(*m, "CLASE", ""), "Tipo de Muestra");
+}
+
+}  // namespace
+}  // namespace vv
