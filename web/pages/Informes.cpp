@@ -415,6 +415,8 @@ void PreparaFondo(TVIDUZADUDA& m, const Modelo& modelo, HojaFondo& hoja) {
     PreparaInforme(h, m.PDF());
     h.Area = {0, 0, static_cast<int>(PdfCanvas::kAnchoPagina), static_cast<int>(PdfCanvas::kAltoPagina)};
     h.DirectoriosImagenes = {m.DirPrograma};
+    // The sheet names the pictures its own engine read (logo, signatures).
+    h.Fotos = &hoja.motor->Fotos();
     h.Texto = p.Salida();
     h.Compone();
     h.PiesEnPrimeraPagina();
@@ -498,6 +500,8 @@ void PreparaPDF(TVIDUZADUDA& m, const std::string& fichero) {
   TKestoHTML& kh = m.Kesto();
   PreparaInforme(kh, pdf, margen("IZDO"), margen("DCHO"), margen("SUP"), margen("INF"));
   kh.DirectoriosImagenes = {m.DirPrograma};
+  // The report names the pictures the request's engine keeps in memory.
+  kh.Fotos = &m.Imprime().Fotos();
   kh.Fondo = nullptr;
 }
 
