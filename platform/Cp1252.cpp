@@ -124,4 +124,9 @@ std::optional<double> ParseDouble(std::string_view s) {
 
 std::string IntToStr(long long v) { return std::to_string(v); }
 
+std::string Recorta(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  return std::string(s.substr(0, max)) + "...(cortado, " + std::to_string(s.size()) + " bytes)";
+}
+
 }  // namespace vv

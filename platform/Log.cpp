@@ -60,6 +60,8 @@ std::string Formatea(const char* fmt, va_list ap) noexcept {
 
 }  // namespace
 
+const char* const kNotaTope = "Log lleno: se descartan las l\xEDneas siguientes de hoy";
+
 TLog::~TLog() { Cierra(); }
 
 void TLog::SetFichero(const std::string& f) {
@@ -83,6 +85,29 @@ std::string TLog::NombreDelDia(std::chrono::system_clock::time_point t) const {
 void TLog::Fallo(const std::string& fichero, const std::string& linea) {
   std::string path = (dirErrores_.empty() ? std::string() : dirErrores_) + fichero;
   WriteWholeFile(path, linea + "\r\n");
+}
+
+// Whether the line may still go to the open file under the day's cap. Near
+// the cap the file's tail tells whether the note is already there: the first
+// line that does not fit is replaced by the note, every later one is dropped,
+// whichever process writes them.
+bool TLog::Cabe(const std::string& linea) {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return true;
+  long long libre = tope_ - static_cast<long long>(st.st_size);
+  if (libre >= static_cast<long long>(kMaxMensaje + 64)) return true;
+  std::string cola = std::string(kNotaTope) + "\r\n";
+  if (st.st_size >= static_cast<off_t>(cola.size())) {
+    std::string fin(cola.size(), '\0');
+    if (pread(fd_, fin.data(), fin.size(), st.st_size - static_cast<off_t>(fin.size())) ==
+            static_cast<ssize_t>(fin.size()) &&
+        fin == cola)
+      return false;
+  }
+  if (libre >= static_cast<long long>(linea.size())) return true;
+  std::string nota = linea.substr(0, linea.find(" -> ") + 4) + cola;
+  if (write(fd_, nota.data(), nota.size()) != static_cast<ssize_t>(nota.size())) Cierra();
+  return false;
 }
 
 void TLog::Cierra() {
@@ -116,7 +141,7 @@ void TLog::Abre() {
     Fallo("errorlog.txt", "Error al abrir el fichero " + name);
     return;
   }
-  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);  // read: the cap looks at the tail
   if (fd < 0) return;
   // Others may read the file while we hold it, but not write it.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -146,10 +171,12 @@ void TLog::Escribe(const std::string& mensaje) noexcept {
           std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
       char stamp[32];
       std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-      std::string line = std::string(stamp) + " -> " + mensaje + "\r\n";
+      std::string line = std::string(stamp) + " -> " + Recorta(mensaje, kMaxMensaje) + "\r\n";
       if (fd_ < 0) {
         Fallo("errorlog1.txt", "Error flog -1 " + line);
         abierto_ = false;
+      } else if (!Cabe(line)) {
+        // Over the day's cap: the line is dropped on purpose.
       } else if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         Cierra();
       }

@@ -9,6 +9,13 @@
 
 namespace vv {
 
+// Longest message of one line (a longer one is cut and marked), and the
+// default size cap of a day's file.
+constexpr size_t kMaxMensaje = 4096;
+constexpr long long kTopeDiario = 256LL * 1024 * 1024;
+// The last line of a day's file that reached its cap.
+extern const char* const kNotaTope;
+
 class TLog {
  public:
   TLog() = default;
@@ -34,10 +41,16 @@ class TLog {
   // Directory where the error files go (the program's directory).
   void SetDirErrores(const std::string& d) { dirErrores_ = d; }
 
+  // Largest size of a day's file: past it lines are dropped, and the file
+  // ends with one note saying so. A flood of requests cannot fill the disk.
+  void SetTopeDiario(long long bytes) { tope_ = bytes; }
+  long long TopeDiario() const { return tope_; }
+
  private:
   void Abre();
   void Cierra();
   void Fallo(const std::string& fichero, const std::string& linea);
+  bool Cabe(const std::string& linea);
 
   std::string fichero_;
   std::string base_;  // fichero_ without any fallback counter suffix
@@ -47,6 +60,7 @@ class TLog {
   bool abierto_ = false;
   int dia_ = 0;  // yyyymmdd of the open file
   int contador_ = 1;
+  long long tope_ = kTopeDiario;
   std::chrono::steady_clock::time_point abiertoEn_{};
 };
 

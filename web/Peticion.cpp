@@ -58,7 +58,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
     return;
   }
   if (!fichero.empty()) {
-    Escribe(fichero + ":" + m.Accion);
+    Escribe(fichero + ":" + Recorta(m.Accion));
     if (cgi::WriteFileAnswer(out, "application/pdf", fichero)) return;
   }
   if (!m.HtmlSalida.empty()) {
@@ -90,7 +90,7 @@ void WebModuleCreate(const std::string& dirPrograma) {
       std::string valor = linea.substr(eq + 1);
       if (nombre.empty() || valor.empty() || !vistos.insert(Upper(nombre)).second) continue;
       setenv(nombre.c_str(), valor.c_str(), 1);
-      Escribe(nombre + "=" + valor);
+      Escribe(Recorta(nombre) + "=" + Recorta(valor));
     }
   }
   Escribe("Entramos en DE-ZER env");
@@ -111,14 +111,15 @@ void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::R
     LlenaCampos(*m, req);
     Escribe("Antes listcampos");
     m->Accion = m->ListCampos.Valor("ACCION");
-    Escribe("Antes Procesar " + m->Accion);
+    Escribe("Antes Procesar " + Recorta(m->Accion));
     std::string fichero = FicheroPedido(*m);
     ProcesaAccion(*m);
     Escribe("Despues Procesar");
     Responde(*m, fichero, out);
   } catch (const std::exception& e) {
-    Escribe(std::string("Devuelve error ") + e.what());
-    cgi::WriteAnswer(out, "text/html", std::string("<html><body>") + e.what() + "</body></html>");
+    std::string mensaje = Recorta(e.what(), kMaxMensajeError);
+    Escribe("Devuelve error " + mensaje);
+    cgi::WriteAnswer(out, "text/html", "<html><body>" + mensaje + "</body></html>");
   }
 }
 

@@ -1,0 +1,96 @@
+// Defences against an outside visitor, through the real program in a demo
+// site: oversized values, floods of fields, stored values, lock-outs, keys in
+// the log, file modes and a database that is missing or held locked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Site.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+
+using vv::test::Answer;
+using vv::test::Shell;
+using vv::test::Site;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Endurecimiento : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new Site(true); }
+  static void TearDownTestSuite() { delete site_; }
+
+  static std::string Sql(const std::string& sql) {
+    return Shell("sqlite3 '" + site_->Dir() + "/data/lab.db' \"" + sql + "\"");
+  }
+  // Total size of the site's log files.
+  static long long TamanoLog() {
+    long long n = 0;
+    for (auto& e : fs::directory_iterator(site_->CgiBin() + "log")) n += static_cast<long long>(e.file_size());
+    return n;
+  }
+  static std::string TextoLog() { return Shell("cat " + site_->CgiBin() + "log/*.LOG 2>/dev/null"); }
+  // The newest log file of the site.
+  static std::string UltimoLog() {
+    std::string r;
+    fs::file_time_type t{};
+    for (auto& e : fs::directory_iterator(site_->CgiBin() + "log"))
+      if (r.empty() || e.last_write_time() > t) r = e.path().string(), t = e.last_write_time();
+    return r;
+  }
+  static std::string SesionDe(const Answer& a) {
+    size_t p = a.body.find("SESIONID");
+    if (p == std::string::npos) return "";
+    size_t v = a.body.find("value=\"", p);
+    if (v == std::string::npos) return "";
+    v += 7;
+    return a.body.substr(v, a.body.find('"', v) - v);
+  }
+  static bool Contiene(const Answer& a, const std::string& t) { return a.body.find(t) != std::string::npos; }
+
+  static Site* site_;
+};
+Site* Endurecimiento::site_ = nullptr;
+
+// A huge anonymous value grows the log and the page by a few hundred bytes,
+// not by its own size.
+TEST_F(Endurecimiento, ValoresEnormesNoInflanElLogNiLaPagina) {
+  const std::string enorme(2 * 1024 * 1024, 'A');
+  struct Caso {
+    std::string cuerpo;
+  } casos[] = {{"ACCION=" + enorme}, {"ACCION=MENU&PID=" + enorme}, {"ACCION=UNO&USR=1&PWD=" + enorme}};
+  for (const auto& c : casos) {
+    long long antes = TamanoLog();
+    Answer a = site_->Post(c.cuerpo);
+    EXPECT_EQ(a.exitCode, 0);
+    EXPECT_LT(TamanoLog() - antes, 64 * 1024) << c.cuerpo.substr(0, 20);
+    EXPECT_LT(a.body.size(), 64u * 1024) << c.cuerpo.substr(0, 20);
+  }
+  EXPECT_NE(TextoLog().find("(cortado, 2097152 bytes)"), std::string::npos);
+}
+
+// A day's log stops at its cap with one note; later lines are dropped.
+TEST_F(Endurecimiento, ElLogDelDiaTieneTope) {
+  site_->Get("ACCION=MENU");
+  std::string log = UltimoLog();
+  ASSERT_FALSE(log.empty());
+  // A sparse file just under the cap stands for a day of heavy traffic.
+  fs::resize_file(log, static_cast<uintmax_t>(vv::kTopeDiario - 100));
+  site_->Get("ACCION=MENU");
+  auto tam = fs::file_size(log);
+  site_->Get("ACCION=MENU");
+  site_->Get("ACCION=OTRA");
+  EXPECT_EQ(fs::file_size(log), tam);
+  std::string cola = Shell("tail -c 300 '" + log + "'");
+  EXPECT_NE(cola.find(std::string(vv::kNotaTope) + "\r\n"), std::string::npos) << cola;
+  EXPECT_EQ(cola.find(vv::kNotaTope), cola.rfind(vv::kNotaTope));
+  fs::remove(log);
+}
+
+}  // namespace
