@@ -7,6 +7,7 @@
 
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "web/Despachador.h"
@@ -18,16 +19,17 @@ namespace vv {
 namespace {
 
 // Copies the request's fields: the query of a GET, the body of a POST, never
-// both; then the client's real address as IP.
+// both; then the client's real address as IP. Fields named IP are left out
+// as they are copied, so the copy stays linear in the number of fields.
 void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
   try {
     const cgi::Fields* campos = nullptr;
     if (req.method == "GET") campos = &req.queryFields;
     else if (req.method == "POST") campos = &req.contentFields;
     if (campos)
-      for (const auto& [n, v] : *campos) m.ListCampos.Anade(n, v);
-    while (m.ListCampos.Existe("IP")) m.ListCampos.Borra("IP");
-    if (!req.remoteAddr.empty()) m.ListCampos.Pon("IP", req.remoteAddr);
+      for (const auto& [n, v] : *campos)
+        if (!EqualsNoCase(n, "IP")) m.ListCampos.Anade(n, v);
+    if (!req.remoteAddr.empty()) m.ListCampos.Anade("IP", req.remoteAddr);
   } catch (const std::exception&) {
     m.ListCampos.Limpia();
   }
@@ -71,6 +73,10 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
 
 }  // namespace
 
+std::string MensajeDemasiadosCampos() {
+  return "Demasiados campos en la petici\xF3n (m\xE1ximo " + IntToStr(static_cast<long long>(cgi::kMaxFields)) + ")";
+}
+
 std::string EnlacePDF(const std::string& ficheroPDF) {
   std::string p = ReemplazaTexto(ficheroPDF, "\\", "/", kReemplazaTodo);
   size_t pos = p.find("/pdf/");
@@ -108,6 +114,7 @@ void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::R
   }
   try {
     Escribe("Respuesta ");
+    if (req.tooManyFields) throw Error(MensajeDemasiadosCampos());
     LlenaCampos(*m, req);
     Escribe("Antes listcampos");
     m->Accion = m->ListCampos.Valor("ACCION");

@@ -93,4 +93,20 @@ TEST_F(Endurecimiento, ElLogDelDiaTieneTope) {
   fs::remove(log);
 }
 
+// Fields beyond the cap get a clear page at once; below it, a body full of
+// IP fields is copied in one pass and the client's own address still wins.
+TEST_F(Endurecimiento, CamposSinFin) {
+  std::string muchos;
+  for (int i = 0; i < 20000; ++i) muchos += "IP=6.6.6.6&";
+  Answer a = site_->Post(muchos + "ACCION=MENU");
+  EXPECT_NE(a.body.find("Demasiados campos en la petici\xF3n (m\xE1ximo 10000)"), std::string::npos) << a.body;
+
+  std::string bastantes;
+  for (int i = 0; i < 9000; ++i) bastantes += "IP=6.6.6.6&";
+  Answer b = site_->Post(bastantes + "ACCION=MENU&USR=drapena&PWD=pena2024", "", {{"REMOTE_ADDR", "10.9.8.7"}});
+  EXPECT_FALSE(Contiene(b, "Acceso no v\xE1lido")) << b.body.substr(0, 500);
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD1 WHERE TERMINAL='10.9.8.7'"), "1\n");
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD1 WHERE TERMINAL='6.6.6.6'"), "0\n");
+}
+
 }  // namespace
