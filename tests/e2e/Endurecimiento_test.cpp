@@ -109,4 +109,19 @@ TEST_F(Endurecimiento, CamposSinFin) {
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD1 WHERE TERMINAL='6.6.6.6'"), "0\n");
 }
 
+// A request mark too long to be one is not kept: the session stays usable.
+TEST_F(Endurecimiento, ValoresDeSesionAcotados) {
+  const std::string largo(100 * 1024, '7');
+  Answer a = site_->Post("ACCION=MENU&USR=drapena&PWD=pena2024&ACCIONID=" + largo + "&INTRANET=" + largo);
+  std::string id = SesionDe(a);
+  ASSERT_FALSE(id.empty()) << a.body.substr(0, 300);
+  auto texto = vv::ReadWholeFile(site_->Dir() + "/sesion/" + id + ".AUTH");
+  ASSERT_TRUE(texto);
+  EXPECT_LT(texto->size(), 4096u);
+  Answer b = site_->Post("ACCION=CONSULTA&SESIONID=" + id + "&ACCIONID=" + largo);
+  EXPECT_FALSE(Contiene(b, "Acceso no v\xE1lido")) << b.body.substr(0, 300);
+  Answer c = site_->Get("ACCION=CONSULTA&SESIONID=" + id);
+  EXPECT_FALSE(Contiene(c, "Acceso no v\xE1lido")) << c.body.substr(0, 300);
+}
+
 }  // namespace
