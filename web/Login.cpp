@@ -107,10 +107,14 @@ std::string FechasAnteriores(db::Connection& cn, const std::string& sqlBase, con
   return r;
 }
 
+// The analysis number enters as a checked integer: SID is a number column.
+std::string ConSid(long long sid, const std::string& filtro) { return "SID=" + IntToStr(sid) + " AND " + filtro; }
+
 // Newest date of the analysis number among the given patients; 0 when none.
-int FechaMasReciente(db::Connection& cn, const std::string& filtro, const db::Params& params) {
-  std::string sql = "SELECT MAX(FECHA) FROM ADATOS WHERE " + filtro;
-  Escribe(sql);
+// The analysis number is that patient's key: the log shows the query without it.
+int FechaMasReciente(db::Connection& cn, long long sid, const std::string& filtro, const db::Params& params) {
+  Escribe("SELECT MAX(FECHA) FROM ADATOS WHERE SID=? AND " + filtro);
+  std::string sql = "SELECT MAX(FECHA) FROM ADATOS WHERE " + ConSid(sid, filtro);
   return static_cast<int>(IntDef(Trim(cn.Scalar(sql, params).value_or("")), 0));
 }
 
@@ -284,11 +288,10 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   std::string anteriores;
   auto numero = ParseInt(sid);
   if (numero && *numero >= 0 && !usr.empty() && usr.size() <= kMaxCodigo) {
-    // The analysis number enters as a checked integer: SID is a number column.
-    std::string filtro = "SID=" + IntToStr(*numero) + " AND " + columna + "=?" + vivas;
-    fecha = FechaMasReciente(cn, filtro, {usr});
+    std::string filtro = columna + "=?" + vivas;
+    fecha = FechaMasReciente(cn, *numero, filtro, {usr});
     if (columna == "PID" && fecha != 0) {
-      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {usr}, fecha);
+      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + ConSid(*numero, filtro), {usr}, fecha);
     } else if (columna == "PID") {
       std::string alterna = ColumnaDeAjuste(k.USADOS, "EXTRA4");
       db::Params pids;
@@ -300,9 +303,11 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
       if (!pids.empty()) {
         std::string lista(pids.size() * 2 - 1, ',');
         for (size_t i = 0; i < pids.size(); ++i) lista[i * 2] = '?';
-        std::string filtroAlt = "SID=" + IntToStr(*numero) + " AND PID IN (" + lista + ")" + vivas;
-        fecha = FechaMasReciente(cn, filtroAlt, pids);
-        if (fecha != 0) anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtroAlt, pids, fecha);
+        std::string filtroAlt = "PID IN (" + lista + ")" + vivas;
+        fecha = FechaMasReciente(cn, *numero, filtroAlt, pids);
+        if (fecha != 0)
+          anteriores =
+              FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + ConSid(*numero, filtroAlt), pids, fecha);
       }
     }
   }

@@ -124,4 +124,16 @@ TEST_F(Endurecimiento, ValoresDeSesionAcotados) {
   EXPECT_FALSE(Contiene(c, "Acceso no v\xE1lido")) << c.body.substr(0, 300);
 }
 
+// The analysis number of the access by one analysis is that patient's key:
+// it never reaches the log, while the query itself still does.
+TEST_F(Endurecimiento, ElLogNoGuardaLaClaveDelAnalisis) {
+  Answer a = site_->Get("ACCION=UNO&USR=100006&PWD=3000");
+  EXPECT_EQ(a.exitCode, 0);
+  Answer b = site_->Get("ACCION=UNO&USR=100006&PWD=2999999");
+  std::string log = TextoLog();
+  EXPECT_NE(log.find("SELECT MAX(FECHA) FROM ADATOS WHERE SID=? AND PID=?"), std::string::npos);
+  EXPECT_EQ(log.find("SID=3000"), std::string::npos);
+  EXPECT_EQ(log.find("2999999"), std::string::npos);
+}
+
 }  // namespace
