@@ -190,7 +190,8 @@ std::string CifraTexto(std::string_view texto, std::string_view claveFichero,
 
 void GrabaFicheroCifra(const std::string& ruta, std::string_view texto,
                        std::string_view claveFichero, std::string_view claveMaestra) {
-  if (!WriteFileAtomic(ruta, CifraTexto(texto, claveFichero, claveMaestra)))
+  // Enciphered parameter files hold credentials: the portal's user alone reads them.
+  if (!WriteFileAtomic(ruta, CifraTexto(texto, claveFichero, claveMaestra), kModoPrivado))
     throw Error(ConRuta("No se puede grabar %s", ruta));
 }
 

@@ -84,7 +84,7 @@ std::string TLog::NombreDelDia(std::chrono::system_clock::time_point t) const {
 
 void TLog::Fallo(const std::string& fichero, const std::string& linea) {
   std::string path = (dirErrores_.empty() ? std::string() : dirErrores_) + fichero;
-  WriteWholeFile(path, linea + "\r\n");
+  WriteWholeFile(path, linea + "\r\n", kModoPrivado);
 }
 
 // Whether the line may still go to the open file under the day's cap. Near
@@ -128,12 +128,13 @@ void TLog::Abre() {
     exists = false;
   }
   if (!exists) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Only the portal's own user reads the log: it names users and addresses.
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kModoPrivado);
     if (fd < 0) {
       Fallo("errorlog.txt", "Error al crear " + name);
       creado = false;
     } else {
-      fchmod(fd, 0666);  // every account that runs the program may write it
+      fchmod(fd, kModoPrivado);
       close(fd);
     }
   }
@@ -143,6 +144,7 @@ void TLog::Abre() {
   }
   int fd = open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);  // read: the cap looks at the tail
   if (fd < 0) return;
+  fchmod(fd, kModoPrivado);  // a file left readable by an older version is closed too
   // Others may read the file while we hold it, but not write it.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);

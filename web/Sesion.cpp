@@ -151,7 +151,7 @@ void Graba(TVIDUZADUDA& m, const TListCampos& l) {
   std::string texto = TextoSesion(l);
   // A file the next request would refuse to read is never written.
   if (texto.size() > kMaxFicheroSesion) throw Error("Sesi\xF3n demasiado grande para " + Recorta(id));
-  if (!WriteFileAtomic(m.DirSesion + id + ".AUTH", texto))
+  if (!WriteFileAtomic(m.DirSesion + id + ".AUTH", texto, kModoPrivado))
     throw Error("No se puede grabar la sesi\xF3n " + id);
 }
 

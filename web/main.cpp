@@ -1,5 +1,7 @@
 // varuvaro: the CGI program. The web server starts one process per request;
 // it answers that request and ends.
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 
@@ -10,6 +12,9 @@
 int main() {
   // Number and date texts never follow the machine's locale.
   std::setlocale(LC_ALL, "C");
+  // Whatever the portal or its libraries create stays with its own user and
+  // the web server's group.
+  umask(027);
   std::string dir = vv::DirOf(vv::ProgramPath());
   vv::WebModuleCreate(dir);
   vv::cgi::Request req = vv::cgi::ReadRequest(stdin);

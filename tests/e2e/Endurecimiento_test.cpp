@@ -136,4 +136,26 @@ TEST_F(Endurecimiento, ElLogNoGuardaLaClaveDelAnalisis) {
   EXPECT_EQ(log.find("2999999"), std::string::npos);
 }
 
+unsigned Modo(const std::string& ruta) {
+  struct stat st {};
+  if (stat(ruta.c_str(), &st) != 0) return 07777;
+  return st.st_mode & 0777;
+}
+
+// Sessions and logs are the portal's alone; generated files may be read by
+// the web server's group, by nobody else.
+TEST_F(Endurecimiento, ModosDeLosFicheros) {
+  Answer a = site_->Get("ACCION=MENU&USR=drapena&PWD=pena2024");
+  std::string id = SesionDe(a);
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Modo(site_->Dir() + "/sesion/" + id + ".AUTH"), 0600u);
+  for (auto& e : fs::directory_iterator(site_->CgiBin() + "log")) EXPECT_EQ(Modo(e.path().string()), 0600u) << e.path();
+  Answer b = site_->Get("ACCION=LISTA&SESIONID=" + id + "&DIAS=400&ESTADO=T");
+  const std::string marca = "href=\"./pdf/";
+  size_t p = b.body.find(marca);
+  ASSERT_NE(p, std::string::npos);
+  std::string csv = b.body.substr(p + marca.size(), b.body.find('"', p + marca.size()) - p - marca.size());
+  EXPECT_EQ(Modo(site_->CgiBin() + "pdf/" + csv), 0640u) << csv;
+}
+
 }  // namespace
