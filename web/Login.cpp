@@ -225,13 +225,15 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
     intentosTxt = q.Get(1);
   }
   u.Tipo = TUSRWEB::kGrupo;
+  // A locked or deactivated group gives the same answer to every password,
+  // so that its lock cannot be used to test guesses.
+  long long intentos = Intentos(intentosTxt);
+  if (intentos >= kDesactivado) return kLoginDesactivado;
+  if (intentos > m.MaxIntentos) return kLoginIntentos;
   if (ClaveGuardable(m, u.Codigo, clave) != guardada) {
     cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     return kLoginIncorrecto;
   }
-  long long intentos = Intentos(intentosTxt);
-  if (intentos >= kDesactivado) return kLoginDesactivado;
-  if (intentos > m.MaxIntentos) return kLoginIntentos;
   cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
   return kLoginAceptado;
 }

@@ -158,4 +158,23 @@ TEST_F(Endurecimiento, ModosDeLosFicheros) {
   EXPECT_EQ(Modo(site_->CgiBin() + "pdf/" + csv), 0640u) << csv;
 }
 
+// Once a group is locked or deactivated its right password and a wrong one
+// get the same answer, and the counter stays as it is.
+TEST_F(Endurecimiento, GrupoBloqueadoMismaRespuesta) {
+  struct Caso {
+    const char* intentos;
+    std::string mensaje;
+  } casos[] = {{"6", "N\xFAmero m\xE1ximo de intentos excedido"}, {"1000", "Usuario desactivado"}};
+  for (const auto& c : casos) {
+    Sql(std::string("UPDATE WEBGRUPOS SET INTENTOS=") + c.intentos + " WHERE CODIGO='HOSP'");
+    Answer buena = site_->Get("ACCION=MENU&USR=HOSP&PWD=hospital2024");
+    Answer mala = site_->Get("ACCION=MENU&USR=HOSP&PWD=otra");
+    EXPECT_TRUE(Contiene(buena, c.mensaje)) << c.intentos;
+    EXPECT_TRUE(Contiene(mala, c.mensaje)) << c.intentos;
+    EXPECT_EQ(Sql("SELECT INTENTOS FROM WEBGRUPOS WHERE CODIGO='HOSP'"), std::string(c.intentos) + "\n");
+  }
+  Sql("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO='HOSP'");
+  EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=HOSP&PWD=hospital2024"), "Acceso no v\xE1lido"));
+}
+
 }  // namespace
