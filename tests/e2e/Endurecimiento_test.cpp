@@ -177,4 +177,18 @@ TEST_F(Endurecimiento, GrupoBloqueadoMismaRespuesta) {
   EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=HOSP&PWD=hospital2024"), "Acceso no v\xE1lido"));
 }
 
+// Six wrong passwords lock ADMIN; the installer unlocks it from the shell.
+TEST_F(Endurecimiento, DesbloqueoDesdeLaConsola) {
+  for (int i = 0; i < 7; ++i) site_->Get("ACCION=MENU&USR=ADMIN&PWD=mala");
+  EXPECT_TRUE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
+  int rc = -1;
+  std::string admin = "'" + site_->CgiBin() + "varuvaro-admin' --site '" + site_->CgiBin() + "' ";
+  std::string out = Shell(admin + "desbloquea admin 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("WEBUSR ADMIN: intentos 7 -> 0"), std::string::npos) << out;
+  EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
+  Shell(admin + "desbloquea NOEXISTE 2>/dev/null", &rc);
+  EXPECT_EQ(rc, 1);
+}
+
 }  // namespace
