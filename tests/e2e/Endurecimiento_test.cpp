@@ -12,6 +12,7 @@
 #include "Site.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Odbc.h"
 
 using vv::test::Answer;
 using vv::test::Shell;
@@ -189,6 +190,38 @@ TEST_F(Endurecimiento, DesbloqueoDesdeLaConsola) {
   EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
   Shell(admin + "desbloquea NOEXISTE 2>/dev/null", &rc);
   EXPECT_EQ(rc, 1);
+}
+
+// A database file that is not there is an error that says so; the driver
+// never leaves a new empty database in its place.
+TEST(EndurecimientoBase, BaseQueNoExiste) {
+  Site s(false);
+  std::string db = s.Dir() + "/data/lab.db";
+  fs::remove(db);
+  Answer a = s.Get("ACCION=MENU&USR=ADMIN&PWD=x");
+  EXPECT_NE(a.body.find("No se puede conectar con la base de datos"), std::string::npos) << a.body;
+  EXPECT_FALSE(fs::exists(db));
+}
+
+// A database held locked by another process: the request gives up after the
+// configured wait with a clear page and a log line, instead of waiting for
+// the lock to end.
+TEST(EndurecimientoBase, BaseBloqueada) {
+  Site s(true);
+  Shell("sed -i 's/^TiempoBloqueo=.*/TiempoBloqueo=1\\r/' '" + s.CgiBin() + "nucleus.ini'");
+  std::string db = s.Dir() + "/data/lab.db";
+  std::string listo = s.Dir() + "/run/bloqueada";
+  // The lock is held until the test removes the mark file (at most 60 s).
+  Shell("(printf 'BEGIN EXCLUSIVE;\\nCREATE TABLE ZZBLOQUEO(A);\\n.shell touch " + listo +
+        "\\n.shell while [ -e " + listo + " ]; do sleep 0.2; done\\nROLLBACK;\\n' | timeout 60 sqlite3 '" + db +
+        "' >/dev/null 2>&1 &)");
+  for (int i = 0; i < 100 && !fs::exists(listo); ++i) usleep(100000);
+  ASSERT_TRUE(fs::exists(listo));
+  Answer a = s.Get("ACCION=MENU&USR=drapena&PWD=pena2024");
+  fs::remove(listo);
+  EXPECT_NE(a.body.find(vv::db::kBaseOcupada), std::string::npos) << a.body.substr(0, 400);
+  std::string log = Shell("cat " + s.CgiBin() + "log/*.LOG");
+  EXPECT_NE(log.find(vv::db::kBaseOcupada), std::string::npos);
 }
 
 }  // namespace
