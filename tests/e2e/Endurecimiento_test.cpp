@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,6 +191,24 @@ TEST_F(Endurecimiento, DesbloqueoDesdeLaConsola) {
   EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
   Shell(admin + "desbloquea NOEXISTE 2>/dev/null", &rc);
   EXPECT_EQ(rc, 1);
+}
+
+// The purge looks through a folder at most once a minute (its stamp file
+// says when it last did); old sessions still go at the next purge.
+TEST_F(Endurecimiento, PurgaUnaVezPorMinuto) {
+  site_->Get("ACCION=MENU");
+  std::string viejo = site_->Dir() + "/sesion/20000101000000_VIEJO_00.AUTH";
+  ASSERT_TRUE(vv::WriteWholeFile(viejo, "USR=VIEJO\r\n"));
+  auto hace = [](int minutos) { return fs::file_time_type::clock::now() - std::chrono::minutes(minutos); };
+  fs::last_write_time(viejo, hace(13 * 60));
+  site_->Get("ACCION=MENU");
+  EXPECT_TRUE(fs::exists(viejo));
+  std::string sello = site_->Dir() + "/sesion/.purga";
+  ASSERT_TRUE(fs::exists(sello));
+  fs::last_write_time(sello, hace(2));
+  site_->Get("ACCION=MENU");
+  EXPECT_FALSE(fs::exists(viejo));
+  EXPECT_GT(fs::last_write_time(sello), hace(1));
 }
 
 // A database file that is not there is an error that says so; the driver
