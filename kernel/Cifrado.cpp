@@ -139,7 +139,7 @@ ClavesCifrado LeeClavesCifrado(const std::string& ini) {
 }
 
 ClavesCifrado ClavesDeInstalacion(const std::string& dir) {
-  auto ini = FindFileNoCase(dir, "varuvaro.ini");
+  auto ini = FindFileNoCase(dir, FicheroAjustes());
   return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
 }
 

@@ -36,8 +36,8 @@ ClavesCifrado ClavesDeSeccion(const ListaValores& seccion);
 // The keys of the settings file `ini` (section [CLAVES]); the defaults when the
 // file or the section is missing.
 ClavesCifrado LeeClavesCifrado(const std::string& ini);
-// The keys of an installation: varuvaro.ini of the program's directory `dir`,
-// found without regard to the case of its name.
+// The keys of an installation: the program's settings file (FicheroAjustes)
+// in its directory `dir`, found without regard to the case of its name.
 ClavesCifrado ClavesDeInstalacion(const std::string& dir);
 
 // Encode direction, in place. An empty key scrambles with all key bits 0.

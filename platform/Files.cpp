@@ -39,6 +39,21 @@ std::string StemOf(const std::string& path) {
   return d == std::string::npos || d == 0 ? b : b.substr(0, d);
 }
 
+namespace {
+std::string& NombreProgramaActual() {
+  static std::string nombre = "varuvaro";
+  return nombre;
+}
+}  // namespace
+
+const std::string& NombrePrograma() { return NombreProgramaActual(); }
+
+void FijaNombrePrograma(const std::string& nombre) {
+  if (!nombre.empty()) NombreProgramaActual() = nombre;
+}
+
+std::string FicheroAjustes() { return NombrePrograma() + ".ini"; }
+
 bool FileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -11,6 +11,16 @@ namespace vv {
 
 // Absolute path of the running program, from /proc/self/exe.
 std::string ProgramPath();
+
+// The name of the portal program whose settings file this process reads:
+// "varuvaro" unless set. The portal sets its own file name, so a renamed
+// program, or a second portal in the same folder, reads its own settings;
+// tools and tests that serve the portal keep the default.
+const std::string& NombrePrograma();
+void FijaNombrePrograma(const std::string& nombre);
+// The settings file name of the program: NombrePrograma() + ".ini" (found in
+// its directory without regard to case).
+std::string FicheroAjustes();
 // Directory part of a path, ending in "/" ("" for a bare name).
 std::string DirOf(const std::string& path);
 // File name part of a path.

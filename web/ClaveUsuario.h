@@ -2,7 +2,7 @@
 // the CRC-32 of code, installation salt and password in eight hexadecimal
 // digits with 0 written G and 1 written H. Existing rows only match with the
 // salt they were made with: the salt is the setting SAL of [CLAVES] in
-// varuvaro.ini (see kernel/Cifrado.h).
+// the program's settings file (see kernel/Cifrado.h).
 #pragma once
 
 #include <string>

@@ -113,7 +113,7 @@ void PeticionFirmada(TVIDUZADUDA& m) {
 }
 
 ClavesCifrado Claves(TVIDUZADUDA& m) {
-  auto ini = FindFileNoCase(m.DirPrograma, "varuvaro.ini");
+  auto ini = FindFileNoCase(m.DirPrograma, FicheroAjustes());
   return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
 }
 

@@ -84,7 +84,7 @@ void TVIDUZADUDA::LeeSustituciones() {
 
 void TVIDUZADUDA::LeeAjustes() {
   IniFile ini;
-  if (auto path = FindFileNoCase(DirPrograma, "varuvaro.ini")) ini = IniFile::Load(*path);
+  if (auto path = FindFileNoCase(DirPrograma, FicheroAjustes())) ini = IniFile::Load(*path);
   Tiempo = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPO", 15));
   MaxIntentos = static_cast<int>(ini.LeeEntero("ACCESO", "INTENTOS", 5));
   PaginaPrincipal = ini.Lee("ACCESO", "PRINCIPAL", "varuvaro.htm");

@@ -15,6 +15,8 @@ int main() {
   // Whatever the portal or its libraries create stays with its own user and
   // the web server's group.
   umask(027);
+  // A renamed program reads the settings named like itself, as its log is.
+  vv::FijaNombrePrograma(vv::StemOf(vv::ProgramPath()));
   std::string dir = vv::DirOf(vv::ProgramPath());
   vv::WebModuleCreate(dir);
   vv::cgi::Request req = vv::cgi::ReadRequest(stdin);

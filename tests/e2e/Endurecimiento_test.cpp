@@ -211,6 +211,24 @@ TEST_F(Endurecimiento, PurgaUnaVezPorMinuto) {
   EXPECT_GT(fs::last_write_time(sello), hace(1));
 }
 
+// A second portal in the same folder reads the settings named like itself,
+// and logs under its own name.
+TEST_F(Endurecimiento, AjustesConElNombreDelPrograma) {
+  std::string cgi = site_->CgiBin();
+  fs::copy_file(cgi + "varuvaro", cgi + "otro", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(vv::WriteWholeFile(cgi + "OTRO.INI", "[ACCESO]\r\nCATALOGO=N\r\n"));
+  auto pide = [&](const std::string& programa) {
+    return Shell("cd '" + cgi + "' && env -i REQUEST_METHOD=GET REMOTE_ADDR=127.0.0.1 QUERY_STRING=\"ACCION=CATALOGO&SESIONID=x\" ./" +
+                 programa);
+  };
+  std::string propio = pide("varuvaro"), otro = pide("otro");
+  EXPECT_EQ(propio.find("Sesi\xF3n no registrada"), std::string::npos);
+  EXPECT_NE(otro.find("Sesi\xF3n no registrada"), std::string::npos) << otro.substr(0, 300);
+  EXPECT_NE(Shell("ls '" + cgi + "log'").find("OTRO_"), std::string::npos);
+  fs::remove(cgi + "otro");
+  fs::remove(cgi + "OTRO.INI");
+}
+
 // A database file that is not there is an error that says so; the driver
 // never leaves a new empty database in its place.
 TEST(EndurecimientoBase, BaseQueNoExiste) {
