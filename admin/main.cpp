@@ -6,6 +6,7 @@
 
 #include "admin/Admin.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace vv::admin {
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     vv::FijaNombrePrograma(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   }
+  // The tool logs in the site it works on, not beside wherever it was run from.
+  if (ctx.site != vv::DirOf(vv::ProgramPath())) vv::SituaLog(ctx.site, "varuvaro-admin");
   if (args.empty()) {
     Usage();
     return 1;

@@ -157,7 +157,8 @@ void TLog::Abre() {
 
 void TLog::Escribe(const std::string& mensaje) noexcept {
   try {
-    if (mensaje.empty()) return;
+    // No base path: the log is off (never a file in the working directory).
+    if (mensaje.empty() || base_.empty()) return;
     auto now = std::chrono::system_clock::now();
     std::tm tm = LocalTm(now);
     int hoy = Yyyymmdd(tm);
@@ -203,17 +204,36 @@ void TLog::EscribeFmt(const char* fmt, ...) noexcept {
   Escribe(texto);
 }
 
-TLog& DameLog() {
+namespace {
+
+std::unique_ptr<TLog>& Instancia() {
   static std::unique_ptr<TLog> log;
+  return log;
+}
+
+void Coloca(TLog& log, const std::string& dir, const std::string& nombre) {
+  std::string d = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  MakeDir(d + "log");
+  log.SetDirErrores(d);
+  log.SetFichero(d + "log/" + nombre);
+}
+
+}  // namespace
+
+TLog& DameLog() {
+  auto& log = Instancia();
   if (!log) {
     log = std::make_unique<TLog>();
     std::string prog = ProgramPath();
-    std::string dir = DirOf(prog);
-    MakeDir(dir + "log");
-    log->SetDirErrores(dir);
-    log->SetFichero(dir + "log/" + StemOf(prog));
+    Coloca(*log, DirOf(prog), StemOf(prog));
   }
   return *log;
+}
+
+void SituaLog(const std::string& dir, const std::string& nombre) {
+  auto& log = Instancia();
+  if (!log) log = std::make_unique<TLog>();
+  Coloca(*log, dir, nombre);
 }
 
 void Escribe(const std::string& mensaje) noexcept {

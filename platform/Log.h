@@ -23,7 +23,8 @@ class TLog {
   TLog(const TLog&) = delete;
   TLog& operator=(const TLog&) = delete;
 
-  // Base path of the log file (directory + base name); setting it closes the file.
+  // Base path of the log file (directory + base name); setting it closes the
+  // file. An empty path turns the log off.
   void SetFichero(const std::string& f);
   const std::string& Fichero() const { return fichero_; }
   // Milliseconds after which an opened file is closed again.
@@ -66,6 +67,10 @@ class TLog {
 
 // The process-wide log, created on first use under <program dir>/log/<program name>.
 TLog& DameLog();
+// Puts the process-wide log (and its error files) under `dir`: dir/log/<nombre>.
+// Tools and tests that work on a directory of their own log there instead of
+// beside their program.
+void SituaLog(const std::string& dir, const std::string& nombre);
 // Shorthands for DameLog().Escribe / EscribeFmt.
 void Escribe(const std::string& mensaje) noexcept;
 void EscribeFmt(const char* fmt, ...) noexcept __attribute__((format(printf, 1, 2)));

@@ -229,6 +229,21 @@ TEST_F(Endurecimiento, AjustesConElNombreDelPrograma) {
   fs::remove(cgi + "OTRO.INI");
 }
 
+// The installer's tool run on a site logs in that site, never beside itself
+// or in the directory it was run from.
+TEST(EndurecimientoHerramientas, LaHerramientaEscribeEnSuSitio) {
+  Site s(true);
+  std::string cwd = s.Dir() + "/run";
+  int rc = -1;
+  Shell("cd '" + cwd + "' && '" + std::string(VV_BUILD_DIR) + "/varuvaro-admin' --site '" + s.CgiBin() +
+            "' desbloquea ADMIN >/dev/null 2>&1",
+        &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(Shell("cat '" + s.CgiBin() + "log/'VARUVARO-ADMIN_*").find("Desbloqueado desde la consola WEBUSR ADMIN"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(cwd));
+}
+
 // A database file that is not there is an error that says so; the driver
 // never leaves a new empty database in its place.
 TEST(EndurecimientoBase, BaseQueNoExiste) {
