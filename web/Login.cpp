@@ -118,6 +118,42 @@ int FechaMasReciente(db::Connection& cn, long long sid, const std::string& filtr
   return static_cast<int>(IntDef(Trim(cn.Scalar(sql, params).value_or("")), 0));
 }
 
+// Failed patient logins are counted per record number in PACINTENTOS, as
+// the web users' are in INTENTOS: past the login limit every attempt on that
+// number is refused alike, whether its key is right or not. A database
+// without the table (an older schema) counts nothing and says so in the log.
+bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid) {
+  try {
+    auto n = m.Conexion().Scalar("SELECT INTENTOS FROM PACINTENTOS WHERE PID=?", {pid});
+    return n && Intentos(*n) > m.MaxIntentos;
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error leyendo intentos del paciente: ") + e.what());
+    return false;
+  }
+}
+
+// Counts the attempt (a right key clears the count, a wrong one adds one; a
+// locked number stays as it is) and writes its audit row with the record
+// number as actor.
+void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto, bool bloqueado) {
+  if (!pid.empty() && !bloqueado) {
+    try {
+      db::Connection& cn = m.Conexion();
+      if (correcto) {
+        cn.Execute("UPDATE PACINTENTOS SET INTENTOS=0 WHERE PID=?", {pid});
+      } else {
+        std::string ahora = m.Nucleo().FechaSQL(Ahora());
+        if (cn.Execute("UPDATE PACINTENTOS SET INTENTOS=COALESCE(INTENTOS,0)+1, ULTIMO=? WHERE PID=?", {ahora, pid}) <= 0)
+          cn.Execute("INSERT INTO PACINTENTOS (PID, INTENTOS, ULTIMO) VALUES (?, 1, ?)", {pid, ahora});
+      }
+    } catch (const std::exception& e) {
+      Escribe(std::string("Error contando intentos del paciente: ") + e.what());
+    }
+  }
+  m.Usuario.CodigoAuditoria = Corta(pid, 25);
+  RegistraAcceso(m, m.ListCampos.Valor("IP"), correcto ? kAccesoCorrecto : kAccesoFallido);
+}
+
 }  // namespace
 
 std::string MensajeLogin(int codigo) {
@@ -258,13 +294,17 @@ bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
   m.SidActual = m.FechaActual = m.FechaHasta = m.FechaDesde = 0;
   const std::string& dada = m.Usuario.ClaveDada;
   std::optional<std::string> guardada;
-  if (CodigoAdmisible(m.PidActual) && !dada.empty() && dada.size() <= kMaxClave) {
+  bool admisible = CodigoAdmisible(m.PidActual);
+  bool bloqueado = admisible && PacienteBloqueado(m, m.PidActual);
+  if (admisible && !bloqueado && !dada.empty() && dada.size() <= kMaxClave) {
     std::string sql = "SELECT PWD FROM PACIENTE WHERE PID=? AND BAJA=" + m.Nucleo().Ajustes().T3000;
     Escribe(sql);
     guardada = m.Conexion().Scalar(sql, {m.PidActual});
   }
   // An empty stored password never matches: the given one is never empty here.
-  if (!guardada || Upper(dada) != Upper(TrimRight(*guardada))) {
+  bool correcto = guardada && Upper(dada) == Upper(TrimRight(*guardada));
+  AnotaIntentoPaciente(m, admisible ? m.PidActual : std::string(), correcto, bloqueado);
+  if (!correcto) {
     pagina = "errorno.htm";
     Escribe("Procesa Acceso no v\xE1lido");
     return false;
@@ -289,7 +329,9 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   int fecha = 0;
   std::string anteriores;
   auto numero = ParseInt(sid);
-  if (numero && *numero >= 0 && !usr.empty() && usr.size() <= kMaxCodigo) {
+  bool admisible = CodigoAdmisible(usr);
+  bool bloqueado = admisible && PacienteBloqueado(m, usr);
+  if (numero && *numero >= 0 && admisible && !bloqueado) {
     std::string filtro = columna + "=?" + vivas;
     fecha = FechaMasReciente(cn, *numero, filtro, {usr});
     if (columna == "PID" && fecha != 0) {
@@ -313,6 +355,7 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
       }
     }
   }
+  AnotaIntentoPaciente(m, admisible ? usr : std::string(), fecha != 0, bloqueado);
   if (fecha == 0) {
     pagina = "error.htm";
     Escribe("Error Procesa Acceso no v\xE1lido");

@@ -491,6 +491,14 @@ CREATE TABLE PDFCINSERT (
   PRIMARY KEY (ID)
 );
 
+-- PACINTENTOS: failed patient logins (record number and key, or one analysis) per record number
+CREATE TABLE PACINTENTOS (
+  PID VARCHAR(40) NOT NULL,
+  INTENTOS INTEGER DEFAULT 0,
+  ULTIMO TIMESTAMP(0),
+  PRIMARY KEY (PID)
+);
+
 -- LOPD1: audit: every login attempt (3 failed, 4 accepted)
 CREATE TABLE LOPD1 (
   CUANDO TIMESTAMP(0) NOT NULL,

@@ -249,6 +249,9 @@ TABLES = [
         C('ID', 'c(40)', True), C('PDF', 'text'), alta()],
      ['ID'], [], 'signed request PDFs fetched by link (PDF: bytes or "B64" + Base64)'),
     # ---- audit -----------------------------------------------------------
+    ('PACINTENTOS', [
+        C('PID', 'c(40)', True), C('INTENTOS', 'int', False, 0), C('ULTIMO', 'dt')],
+     ['PID'], [], 'failed patient logins (record number and key, or one analysis) per record number'),
     ('LOPD1', [
         C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
      [], [('LOPD1_CUANDO', ['CUANDO'])], 'audit: every login attempt (3 failed, 4 accepted)'),

@@ -229,6 +229,36 @@ TEST_F(Endurecimiento, AjustesConElNombreDelPrograma) {
   fs::remove(cgi + "OTRO.INI");
 }
 
+// Patient logins count failures per record number: past the limit the right
+// key gets the same refusal as a wrong one, every attempt leaves an audit
+// row, and the installer unlocks the number from the shell.
+TEST_F(Endurecimiento, PacientesConIntentosYBloqueo) {
+  std::string sid = Sql("SELECT MAX(SID) FROM ADATOS WHERE PID='100007'");
+  sid.pop_back();
+  struct Caso {
+    std::string pid, mala, buena;
+  } casos[] = {{"100006", "ACCION=PACIENTE&PID=100006&PWD=mala", "ACCION=PACIENTE&PID=100006&PWD=p100006"},
+               {"100007", "ACCION=UNO&USR=100007&PWD=999999999", "ACCION=UNO&USR=100007&PWD=" + sid}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pid);
+    std::string rechazo = site_->Get(c.mala).body;
+    EXPECT_NE(site_->Get(c.buena).body, rechazo);
+    auto filas = [&](const std::string& donde) {
+      return std::stoi(Sql("SELECT COUNT(*) FROM LOPD1 WHERE QUIEN='" + c.pid + "'" + donde));
+    };
+    int antes = filas(""), fallidas = filas(" AND STATUS=3");
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(site_->Get(c.mala).body, rechazo);
+    EXPECT_EQ(Sql("SELECT INTENTOS FROM PACINTENTOS WHERE PID='" + c.pid + "'"), "6\n");
+    EXPECT_EQ(site_->Get(c.buena).body, rechazo);
+    EXPECT_EQ(filas(" AND STATUS=3"), fallidas + 7);
+    EXPECT_EQ(filas(""), antes + 7);
+    int rc = -1;
+    Shell("'" + site_->CgiBin() + "varuvaro-admin' --site '" + site_->CgiBin() + "' desbloquea " + c.pid, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(site_->Get(c.buena).body, rechazo);
+  }
+}
+
 // The installer's tool run on a site logs in that site, never beside itself
 // or in the directory it was run from.
 TEST(EndurecimientoHerramientas, LaHerramientaEscribeEnSuSitio) {
