@@ -15,6 +15,7 @@
 #include "platform/Ini.h"
 #include "platform/Tcp.h"
 #include "kernel/Cifrado.h"
+#include "web/Auditoria.h"
 #include "web/Derechos.h"
 #include "platform/Log.h"
 #include "web/Login.h"
@@ -567,9 +568,15 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
     else
       hecho = PreguntaHost(m, host, puerto, campo, clave, encontrado);
   }
-  if (hecho) return encontrado;
+  if (hecho) {
+    RegistraBusqueda(m, clave, encontrado);
+    return encontrado;
+  }
   db::Query q(m.Conexion(), "SELECT * FROM PACIENTE WHERE PID=? AND BAJA=" + LiteralVivo(m), {clave}, 1);
-  if (!q.Next()) return false;
+  bool hallado = q.Next();
+  // Every look-up of a patient's identity leaves an audit row.
+  if (!clave.empty()) RegistraBusqueda(m, clave, hallado);
+  if (!hallado) return false;
   // Every column but the patient's own access password, which no page shows.
   for (int i = 0; i < q.ColumnCount(); ++i) {
     std::string columna = Upper(q.ColumnNames()[static_cast<size_t>(i)]);

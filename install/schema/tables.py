@@ -260,6 +260,11 @@ TABLES = [
         C('MODULO', 'c(4)')],
      [], [('LOPD2_ANALISIS', ['SID', 'FECHA']), ('LOPD2_CUANDO', ['CUANDO'])],
      'audit: every report consulted or sent'),
+    ('LOPD3', [
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('PID', 'c(40)'), C('TERMINAL', 'c(60)'),
+        C('STATUS', 'int')],
+     [], [('LOPD3_CUANDO', ['CUANDO']), ('LOPD3_PID', ['PID'])],
+     'audit: every look-up of a patient by record number in the request form (1 found, 0 not)'),
     ('ACCESOS', [
         C('CODIGO', 'c(20)', True), C('DESCRIPCION', 'c(80)')],
      ['CODIGO'], [], 'small table read by the per-request connection check'),

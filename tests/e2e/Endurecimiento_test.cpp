@@ -259,6 +259,29 @@ TEST_F(Endurecimiento, PacientesConIntentosYBloqueo) {
   }
 }
 
+// The request form's look-up by record number shows the patient's identity
+// to any user with the request right, but that patient's reports only within
+// the user's own condition; every look-up leaves an audit row.
+TEST_F(Endurecimiento, HistoriaDentroDeLaCondicion) {
+  std::string ajeno = Sql("SELECT PID FROM ADATOS GROUP BY PID HAVING SUM(DEMO0='HOSP')=0 ORDER BY COUNT(*) DESC LIMIT 1");
+  ASSERT_FALSE(ajeno.empty());
+  ajeno.pop_back();
+  std::string id = SesionDe(site_->Get("ACCION=MENU&USR=drlopez&PWD=lopez2024"));
+  ASSERT_FALSE(id.empty());
+  std::string antes = Sql("SELECT COUNT(*) FROM LOPD3 WHERE PID='" + ajeno + "' AND STATUS=1");
+  Answer a = site_->Get("ACCION=HISTORIA&SESIONID=" + id + "&PID=" + ajeno, {{"REMOTE_ADDR", "10.7.7.7"}});
+  std::string ape1 = Sql("SELECT APE1 FROM PACIENTE WHERE PID='" + ajeno + "'");
+  ape1.pop_back();
+  EXPECT_TRUE(Contiene(a, ape1)) << a.body.substr(0, 400);
+  std::string sids = Sql("SELECT SID FROM ADATOS WHERE PID='" + ajeno + "'");
+  for (size_t i = 0, f; (f = sids.find('\n', i)) != std::string::npos; i = f + 1)
+    EXPECT_FALSE(Contiene(a, "XSID=" + sids.substr(i, f - i))) << sids.substr(i, f - i);
+  EXPECT_EQ(std::stoi(Sql("SELECT COUNT(*) FROM LOPD3 WHERE PID='" + ajeno + "' AND STATUS=1 AND TERMINAL='10.7.7.7'")),
+            std::stoi(antes) + 1);
+  site_->Get("ACCION=HISTORIA&SESIONID=" + id + "&PID=NOEXISTE9");
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD3 WHERE PID='NOEXISTE9' AND STATUS=0"), "1\n");
+}
+
 // The installer's tool run on a site logs in that site, never beside itself
 // or in the directory it was run from.
 TEST(EndurecimientoHerramientas, LaHerramientaEscribeEnSuSitio) {
