@@ -118,6 +118,7 @@ ClavesCifrado ClavesDeSeccion(const ListaValores& seccion) {
   toma("FICHERO", c.fichero);
   toma("ENLACE", c.enlace);
   toma("SAL", c.sal);
+  c.fuertes = Upper(Trim(seccion.Valor("FUERTES"))).starts_with('S');
   return c;
 }
 

@@ -26,6 +26,9 @@ struct ClavesCifrado {
   std::string fichero;
   std::string enlace;
   std::string sal;
+  // FUERTES=S: new and changed web keys, and old ones at a successful login,
+  // are written in the strong form (see web/ClaveUsuario.h).
+  bool fuertes = false;
 };
 
 // The built-in keys.

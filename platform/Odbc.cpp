@@ -358,6 +358,7 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
     SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
     names_.emplace_back(reinterpret_cast<char*>(name));
     types_.push_back(type);
+    sizes_.push_back(static_cast<size_t>(size));
   }
   eof_ = cols == 0;
 }

@@ -43,6 +43,9 @@ class Query {
   // Whether the driver reports the column as binary; its text is then the
   // content in hexadecimal digits.
   bool IsBinary(int i) const;
+  // The width the driver reports for a column (characters of a text column;
+  // 0 when it does not say).
+  size_t ColumnSize(int i) const { return i >= 0 && static_cast<size_t>(i) < sizes_.size() ? sizes_[static_cast<size_t>(i)] : 0; }
 
   // Values of the current row; NULL reads as "".
   const std::string& Get(int i) const;
@@ -59,6 +62,7 @@ class Query {
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<short> types_;
+  std::vector<size_t> sizes_;
   std::vector<std::string> values_;
   std::vector<bool> nulls_;
   bool eof_ = true;

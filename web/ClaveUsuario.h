@@ -14,4 +14,18 @@ namespace vv {
 // `codigo`.
 std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::string_view sal);
 
+// The strong stored key: PBKDF2-HMAC-SHA256 of the password (lower-cased by
+// the caller) with a random salt of its own joined to the code, in the
+// self-describing text "$pbkdf2-sha256$ITERATIONS$SALT$HASH" (salt and hash
+// in hexadecimal; 120 characters with the default iterations). Installations
+// turn it on with FUERTES=S in [CLAVES]; old keys keep working.
+constexpr int kIteracionesClave = 600000;
+constexpr size_t kLargoClaveFuerte = 120;
+std::string ClaveFuerte(std::string_view codigo, std::string_view clave, int iteraciones = kIteracionesClave);
+// Whether a stored key is in the strong form.
+bool EsClaveFuerte(std::string_view guardada);
+// Whether the password matches the stored key, in either form (a strong key
+// loads libcrypto to be checked; an old one does not).
+bool ClaveCoincide(std::string_view guardada, std::string_view codigo, std::string_view clave, std::string_view sal);
+
 }  // namespace vv

@@ -41,9 +41,32 @@ bool CodigoAdmisible(const std::string& codigo) {
   return true;
 }
 
-// The stored key of a code and a password, as WEBUSR and WEBGRUPOS hold it.
-std::string ClaveGuardable(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave) {
-  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
+// Whether the password matches the stored key of WEBUSR or WEBGRUPOS, in
+// the old form or the strong one.
+bool Coincide(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave, const std::string& guardada) {
+  return ClaveCoincide(guardada, codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
+}
+
+// After a successful login with an old key, on an installation that asks
+// for strong keys, the key is written again in the strong form: only when
+// the column is wide enough to hold it whole (a narrower column of an older
+// schema keeps the old key) and only if nobody changed it meanwhile.
+void Refuerza(TVIDUZADUDA& m, const char* tabla, const std::string& codigo, const std::string& clave,
+              const std::string& guardada) {
+  if (EsClaveFuerte(guardada) || !ClavesDeInstalacion(m.DirPrograma).fuertes) return;
+  try {
+    db::Connection& cn = m.Conexion();
+    size_t ancho = db::Query(cn, std::string("SELECT CLAVE FROM ") + tabla + " WHERE 1=0").ColumnSize(0);
+    std::string nueva = ClaveFuerte(codigo, Lower(clave));
+    if (ancho < nueva.size()) {
+      EscribeFmt("La columna CLAVE de %s (%zu) no cabe una clave fuerte (%zu): se mantiene la antigua", tabla, ancho,
+                 nueva.size());
+      return;
+    }
+    cn.Execute(std::string("UPDATE ") + tabla + " SET CLAVE=? WHERE CODIGO=? AND CLAVE=?", {nueva, codigo, guardada});
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error reforzando la clave: ") + e.what());
+  }
 }
 
 // Installations for tests switch the web users' password check off with
@@ -228,7 +251,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   }
   u.Tipo = u.Codigo == "ADMIN" ? TUSRWEB::kAdministrador : TUSRWEB::kWeb;
   bool sinClave = SinClave(m);
-  if (!sinClave && ClaveGuardable(m, u.Codigo, clave) != guardada) {
+  if (!sinClave && !Coincide(m, u.Codigo, clave, guardada)) {
     try {
       cn.Execute("UPDATE WEBUSR SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     } catch (const std::exception& e) {
@@ -239,6 +262,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
   if (intentos > m.MaxIntentos) return kLoginIntentos;
+  if (!sinClave) Refuerza(m, "WEBUSR", u.Codigo, clave, guardada);
   try {
     std::string formato = m.Nucleo().Ajustes().formato;
     if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
@@ -266,11 +290,12 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
   long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
   if (intentos > m.MaxIntentos) return kLoginIntentos;
-  if (ClaveGuardable(m, u.Codigo, clave) != guardada) {
+  if (!Coincide(m, u.Codigo, clave, guardada)) {
     cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     return kLoginIncorrecto;
   }
   cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
+  Refuerza(m, "WEBGRUPOS", u.Codigo, clave, guardada);
   return kLoginAceptado;
 }
 

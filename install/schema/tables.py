@@ -215,11 +215,11 @@ TABLES = [
      ['BLOQUE', 'ITEMS'], [], 'installation texts: general row, background sheets, page texts'),
     # ---- web access ------------------------------------------------------
     ('WEBGRUPOS', [
-        C('CODIGO', 'c(10)', True), C('DESCRIPCION', 'c(80)'), C('CLAVE', 'c(20)'),
+        C('CODIGO', 'c(10)', True), C('DESCRIPCION', 'c(80)'), C('CLAVE', 'c(128)'),
         C('INTENTOS', 'int', False, 0), C('PARAMETROS', 'text'), C('COMENTARIO', 'text')],
      ['CODIGO'], [], 'web user groups: rights and access condition in PARAMETROS'),
     ('WEBUSR', [
-        C('CODIGO', 'c(25)', True), C('ORDEN', 'int', True), C('CLAVE', 'c(20)'),
+        C('CODIGO', 'c(25)', True), C('ORDEN', 'int', True), C('CLAVE', 'c(128)'),
         C('GRUPO', 'c(10)'), C('DESCRIPCION', 'c(80)'), C('QUIEN', 'c(25)'), alta(),
         C('INTENTOS', 'int', False, 0), C('CADUCIDAD', 'int', False, 30000101),
         C('TERMINAL', 'c(60)', False, ''), C('LOGIN', 'dt', False, LIVEDT),

@@ -282,6 +282,46 @@ TEST_F(Endurecimiento, HistoriaDentroDeLaCondicion) {
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD3 WHERE PID='NOEXISTE9' AND STATUS=0"), "1\n");
 }
 
+// A new site stores strong keys; an old key still logs in and is written
+// again in the strong form, unless its column is too narrow to hold it whole.
+TEST(EndurecimientoClaves, ClavesFuertes) {
+  Site s(true);
+  auto sql = [&](const std::string& q) { return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' \"" + q + "\""); };
+  const std::string fuerte = "$pbkdf2-sha256$600000$";
+  EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRAPENA'").rfind(fuerte, 0), 0u);
+  EXPECT_EQ(s.Get("ACCION=MENU&USR=drapena&PWD=pena2024").body.find("Acceso no v\xE1lido"), std::string::npos);
+  EXPECT_NE(s.Get("ACCION=MENU&USR=drapena&PWD=Pena2025").body.find("Acceso no v\xE1lido"), std::string::npos);
+
+  // The old key of the same salt, made by the tool on settings without FUERTES.
+  std::string ini = *vv::ReadWholeFile(s.CgiBin() + "varuvaro.ini");
+  std::string sal = ini.substr(ini.find("SAL=") + 4, 8);
+  std::string viejo = s.Dir() + "/viejo/";
+  fs::create_directories(viejo);
+  ASSERT_TRUE(vv::WriteWholeFile(viejo + "varuvaro.ini", "[CLAVES]\nSAL=" + sal + "\n"));
+  auto antigua = [&](const std::string& codigo, const std::string& clave) {
+    std::string k = Shell("'" + s.CgiBin() + "varuvaro-admin' --site '" + viejo + "' clave " + codigo + " " + clave);
+    return k.substr(0, k.find('\n'));
+  };
+  std::string k = antigua("DRIBANEZ", "ibanez2024");
+  ASSERT_EQ(k.size(), 8u);
+  sql("UPDATE WEBUSR SET CLAVE='" + k + "' WHERE CODIGO='DRIBANEZ'");
+  EXPECT_EQ(s.Get("ACCION=MENU&USR=dribanez&PWD=ibanez2024").body.find("Acceso no v\xE1lido"), std::string::npos);
+  EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRIBANEZ'").rfind(fuerte, 0), 0u);
+  EXPECT_EQ(s.Get("ACCION=MENU&USR=dribanez&PWD=ibanez2024").body.find("Acceso no v\xE1lido"), std::string::npos);
+
+  // An older schema whose CLAVE holds 20 characters keeps the old key.
+  sql("ALTER TABLE WEBGRUPOS RENAME TO VIEJOS; CREATE TABLE WEBGRUPOS (CODIGO VARCHAR(10) NOT NULL, DESCRIPCION "
+      "VARCHAR(80), CLAVE VARCHAR(20), INTENTOS INTEGER DEFAULT 0, PARAMETROS TEXT, COMENTARIO TEXT, PRIMARY KEY "
+      "(CODIGO)); INSERT INTO WEBGRUPOS SELECT * FROM VIEJOS;");
+  std::string g = antigua("HOSP", "hospital2024");
+  sql("UPDATE WEBGRUPOS SET CLAVE='" + g + "' WHERE CODIGO='HOSP'");
+  EXPECT_EQ(s.Get("ACCION=MENU&USR=HOSP&PWD=hospital2024").body.find("Acceso no v\xE1lido"), std::string::npos);
+  EXPECT_EQ(sql("SELECT CLAVE FROM WEBGRUPOS WHERE CODIGO='HOSP'"), g + "\n");
+
+  // The program itself does not link libcrypto: only requests that check a key load it.
+  EXPECT_EQ(Shell(std::string("readelf -d '") + VV_BUILD_DIR + "/varuvaro'").find("libcrypto"), std::string::npos);
+}
+
 // The installer's tool run on a site logs in that site, never beside itself
 // or in the directory it was run from.
 TEST(EndurecimientoHerramientas, LaHerramientaEscribeEnSuSitio) {
