@@ -259,6 +259,24 @@ TEST_F(Endurecimiento, PacientesConIntentosYBloqueo) {
   }
 }
 
+// The same on PostgreSQL (when VV_TEST_PGSERVER names a test server): a
+// table held locked by another session stops the request at the lock limit.
+TEST(EndurecimientoBase, BaseBloqueadaPostgres) {
+  const char* servidor = std::getenv("VV_TEST_PGSERVER");
+  if (!servidor) GTEST_SKIP() << "VV_TEST_PGSERVER not set";
+  std::string base = "vvbloqueo" + std::to_string(getpid());
+  std::string conexion = std::string(servidor) + " dbname=" + base;
+  Site s(true, "--postgres '" + conexion + "' --crear-pg");
+  Shell("sed -i 's/^TiempoBloqueo=.*/TiempoBloqueo=1\\r/' '" + s.CgiBin() + "nucleus.ini'");
+  Shell("(printf 'BEGIN;\\nLOCK TABLE WEBUSR IN ACCESS EXCLUSIVE MODE;\\nSELECT pg_sleep(15);\\nCOMMIT;\\n' | "
+        "psql -X -q '" + conexion + "' >/dev/null 2>&1 &)");
+  usleep(1500000);
+  Answer a = s.Get("ACCION=MENU&USR=drapena&PWD=pena2024");
+  EXPECT_NE(a.body.find(vv::db::kBaseOcupada), std::string::npos) << a.body.substr(0, 400);
+  Shell("psql -X -q '" + std::string(servidor) + " dbname=postgres' -c 'DROP DATABASE " + base +
+        " WITH (FORCE)' >/dev/null 2>&1");
+}
+
 // The request form's look-up by record number shows the patient's identity
 // to any user with the request right, but that patient's reports only within
 // the user's own condition; every look-up leaves an audit row.
