@@ -20,7 +20,7 @@ python3 - "$work" <<'PY'
 import sys
 w = sys.argv[1]
 open(w + "/vacios", "w").write("a=&" * (10 * 1024 * 1024 // 3))
-open(w + "/ip9999", "w").write("IP=6.6.6.6&" * 9998 + "ACCION=MENU&USR=drapena&PWD=pena2024")
+open(w + "/ip9999", "w").write("IP=6.6.6.6&" * 9996 + "ACCION=MENU&USR=drapena&PWD=pena2024")
 open(w + "/ip80000", "w").write("IP=6.6.6.6&" * 80000 + "ACCION=MENU")
 PY
 prog="$site/cgi-bin/varuvaro"
