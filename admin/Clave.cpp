@@ -1,6 +1,6 @@
 // varuvaro-admin clave CODIGO PASSWORD: the stored key (column CLAVE) of a
 // password, as the login computes it: the password in lower case, the salt of
-// the installation.
+// the installation; in the strong form when its [CLAVES] say FUERTES=S.
 #include <cstdio>
 
 #include "admin/Admin.h"
@@ -15,8 +15,11 @@ int Clave(vv::admin::Context& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "uso: clave CODIGO CONTRASE\xD1" "A\n");
     return 1;
   }
-  std::string sal = vv::ClavesDeInstalacion(ctx.site).sal;
-  std::printf("%s\n", vv::ClaveUsuario(args[0], vv::Lower(args[1]), sal).c_str());
+  vv::ClavesCifrado claves = vv::ClavesDeInstalacion(ctx.site);
+  const std::string& codigo = args[0];
+  std::string clave = claves.fuertes ? vv::ClaveFuerte(codigo, vv::Lower(args[1]))
+                                     : vv::ClaveUsuario(codigo, vv::Lower(args[1]), claves.sal);
+  std::printf("%s\n", clave.c_str());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "admin/Admin.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 
 namespace vv::admin {
 
@@ -26,7 +27,7 @@ const std::vector<Command>& Commands() { return Table(); }
 }  // namespace vv::admin
 
 static void Usage() {
-  std::fprintf(stderr, "uso: varuvaro-admin [--site DIR] ORDEN ARGUMENTOS...\n");
+  std::fprintf(stderr, "uso: varuvaro-admin [--site DIR] [--programa NOMBRE] ORDEN ARGUMENTOS...\n");
   for (const auto& c : vv::admin::Commands()) std::fprintf(stderr, "  %s %s\n", c.name.c_str(), c.usage.c_str());
 }
 
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
     if (!ctx.site.empty() && ctx.site.back() != '/') ctx.site += '/';
     args.erase(args.begin(), args.begin() + 2);
   }
+  // The portal whose settings the tool reads, when it was renamed or a
+  // second portal shares the folder (default varuvaro: varuvaro.ini).
+  if (args.size() >= 2 && args[0] == "--programa") {
+    vv::FijaNombrePrograma(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  // The tool logs in the site it works on, not beside wherever it was run from.
+  if (ctx.site != vv::DirOf(vv::ProgramPath())) vv::SituaLog(ctx.site, "varuvaro-admin");
   if (args.empty()) {
     Usage();
     return 1;

@@ -118,6 +118,7 @@ ClavesCifrado ClavesDeSeccion(const ListaValores& seccion) {
   toma("FICHERO", c.fichero);
   toma("ENLACE", c.enlace);
   toma("SAL", c.sal);
+  c.fuertes = Upper(Trim(seccion.Valor("FUERTES"))).starts_with('S');
   return c;
 }
 
@@ -139,7 +140,7 @@ ClavesCifrado LeeClavesCifrado(const std::string& ini) {
 }
 
 ClavesCifrado ClavesDeInstalacion(const std::string& dir) {
-  auto ini = FindFileNoCase(dir, "varuvaro.ini");
+  auto ini = FindFileNoCase(dir, FicheroAjustes());
   return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
 }
 
@@ -190,7 +191,8 @@ std::string CifraTexto(std::string_view texto, std::string_view claveFichero,
 
 void GrabaFicheroCifra(const std::string& ruta, std::string_view texto,
                        std::string_view claveFichero, std::string_view claveMaestra) {
-  if (!WriteFileAtomic(ruta, CifraTexto(texto, claveFichero, claveMaestra)))
+  // Enciphered parameter files hold credentials: the portal's user alone reads them.
+  if (!WriteFileAtomic(ruta, CifraTexto(texto, claveFichero, claveMaestra), kModoPrivado))
     throw Error(ConRuta("No se puede grabar %s", ruta));
 }
 

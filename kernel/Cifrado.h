@@ -26,6 +26,9 @@ struct ClavesCifrado {
   std::string fichero;
   std::string enlace;
   std::string sal;
+  // FUERTES=S: new and changed web keys, and old ones at a successful login,
+  // are written in the strong form (see web/ClaveUsuario.h).
+  bool fuertes = false;
 };
 
 // The built-in keys.
@@ -36,8 +39,8 @@ ClavesCifrado ClavesDeSeccion(const ListaValores& seccion);
 // The keys of the settings file `ini` (section [CLAVES]); the defaults when the
 // file or the section is missing.
 ClavesCifrado LeeClavesCifrado(const std::string& ini);
-// The keys of an installation: varuvaro.ini of the program's directory `dir`,
-// found without regard to the case of its name.
+// The keys of an installation: the program's settings file (FicheroAjustes)
+// in its directory `dir`, found without regard to the case of its name.
 ClavesCifrado ClavesDeInstalacion(const std::string& dir);
 
 // Encode direction, in place. An empty key scrambles with all key bits 0.

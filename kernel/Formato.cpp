@@ -103,7 +103,7 @@ double LeeNumero(std::string_view texto) {
   } else if (auto v = ParseDouble(texto)) {
     return *v;
   }
-  throw Error("'" + std::string(texto) + "' no es un n\xFAmero");
+  throw Error("'" + Recorta(texto) + "' no es un n\xFAmero");
 }
 
 std::string FormateaFijo(double valor, int decimales) {

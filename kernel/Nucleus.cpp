@@ -124,7 +124,11 @@ void Tnucleus::Abre() {
   std::string cadena = db::WithCredentials(ajustes_.base, usuario_, clave_);
   Escribe("Conexion: " + db::MaskPassword(cadena));
   conexion_.reset();
-  conexion_ = std::make_unique<db::Connection>(cadena);
+  db::Limits limites;
+  limites.connectS = ajustes_.TiempoConexion;
+  limites.statementS = ajustes_.TiempoConsulta;
+  limites.lockS = ajustes_.TiempoBloqueo;
+  conexion_ = std::make_unique<db::Connection>(cadena, limites);
   if (!ajustes_.inicial.empty()) {
     Escribe("Inicial: " + ajustes_.inicial);
     conexion_->Execute(ajustes_.inicial);

@@ -15,6 +15,12 @@ constexpr size_t kMaxIni = 1 << 20;
 
 int Numero(const std::string& texto) { return static_cast<int>(IntDef(Trim(texto), -1)); }
 
+// A time limit in seconds, from 1 to an hour; anything else is the default.
+int Segundos(const std::string& texto, int defecto) {
+  long long n = IntDef(Trim(texto), -1);
+  return n >= 1 && n <= 3600 ? static_cast<int>(n) : defecto;
+}
+
 void TomaPrimeraParte(AjustesNucleo& a, const ListaValores& t) {
   auto v = [&](const std::string& n) { return t.Valor(n); };
   a.FIRMAPDF = v("FIRMAPDF");
@@ -51,6 +57,9 @@ void TomaSegundaParte(AjustesNucleo& a, const ListaValores& t) {
   a.Labo_Nombre = v("Labo_Nombre");
   a.version = v("version");
   a.TipoWeb = v("TipoWeb");
+  a.TiempoConexion = Segundos(v("TiempoConexion"), a.TiempoConexion);
+  a.TiempoConsulta = Segundos(v("TiempoConsulta"), a.TiempoConsulta);
+  a.TiempoBloqueo = Segundos(v("TiempoBloqueo"), a.TiempoBloqueo);
   a.PWDDEFECTO = v("PWDDEFECTO");
   if (a.PWDDEFECTO.empty()) a.PWDDEFECTO = kPwdDefecto;
 }

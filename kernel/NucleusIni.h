@@ -31,6 +31,12 @@ struct AjustesNucleo {
   std::string inicial;
   std::array<std::string, 10> SEXO;
   std::string base;  // connection string
+  // Time limits of the connection in seconds (TiempoConexion, TiempoConsulta,
+  // TiempoBloqueo): reaching the server, one statement, a lock held by
+  // another process. Out-of-range or missing values take the defaults.
+  int TiempoConexion = 10;
+  int TiempoConsulta = 60;
+  int TiempoBloqueo = 10;
 
   std::array<std::string, 10> DEMO;
   std::array<std::string, 5> EXTRA;

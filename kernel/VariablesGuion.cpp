@@ -21,7 +21,7 @@ constexpr size_t kNombreMaximo = 1000;
 // integers whatever the loaded record holds.
 long long Entero(const std::string& texto) {
   auto n = ParseInt(texto);
-  if (!n) throw Error("El an\xE1lisis y su fecha deben ser n\xFAmeros enteros: " + texto);
+  if (!n) throw Error("El an\xE1lisis y su fecha deben ser n\xFAmeros enteros: " + Recorta(texto));
   return *n;
 }
 

@@ -51,13 +51,18 @@ std::string UrlDecode(std::string_view s) {
   return out;
 }
 
-Fields ParseForm(std::string_view s) {
+Fields ParseForm(std::string_view s, size_t maxFields, bool* tooMany) {
   Fields out;
+  if (tooMany) *tooMany = false;
   size_t i = 0;
   while (i <= s.size()) {
     size_t amp = s.find('&', i);
     std::string_view part = s.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i);
     if (!part.empty()) {
+      if (out.size() >= maxFields) {
+        if (tooMany) *tooMany = true;
+        break;
+      }
       size_t eq = part.find('=');
       if (eq == std::string_view::npos) out.emplace_back(UrlDecode(part), std::string());
       else out.emplace_back(UrlDecode(part.substr(0, eq)), UrlDecode(part.substr(eq + 1)));
@@ -73,12 +78,12 @@ Request ReadRequest(std::FILE* in) {
   r.method = Upper(Env("REQUEST_METHOD"));
   r.remoteAddr = Env("REMOTE_ADDR");
   if (r.method == "GET") {
-    r.queryFields = ParseForm(Env("QUERY_STRING"));
+    r.queryFields = ParseForm(Env("QUERY_STRING"), kMaxFields, &r.tooManyFields);
   } else if (r.method == "POST") {
     // Only URL-encoded forms are understood; any other body gives no fields.
     std::string type = Lower(Env("CONTENT_TYPE"));
     if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)
-      r.contentFields = ParseForm(ReadBody(in));
+      r.contentFields = ParseForm(ReadBody(in), kMaxFields, &r.tooManyFields);
   }
   return r;
 }

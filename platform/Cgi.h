@@ -16,16 +16,21 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // Largest form body read (10 MB); a longer declared length reads nothing.
 constexpr size_t kMaxBody = 10 * 1024 * 1024;
+// Most fields a request may carry: far above the largest form of the portal,
+// far below what a body of tiny fields could hold.
+constexpr size_t kMaxFields = 10000;
 
 std::string UrlDecode(std::string_view s);
 // "a=1&b=x+y": decoded pairs in order; an entry without "=" has an empty value.
-Fields ParseForm(std::string_view s);
+// Stops after `maxFields` fields and sets *tooMany when more followed.
+Fields ParseForm(std::string_view s, size_t maxFields = kMaxFields, bool* tooMany = nullptr);
 
 struct Request {
   std::string method;  // upper case as given by the server
   std::string remoteAddr;
   Fields queryFields;    // GET
   Fields contentFields;  // POST, URL-encoded body
+  bool tooManyFields = false;  // more than kMaxFields: the fields read are incomplete
 };
 
 // Reads the request from the CGI environment and, for POST, from `in`.

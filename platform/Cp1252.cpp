@@ -147,4 +147,9 @@ std::string Utf8De1252(std::string_view s) {
   return out;
 }
 
+std::string Recorta(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  return std::string(s.substr(0, max)) + "...(cortado, " + std::to_string(s.size()) + " bytes)";
+}
+
 }  // namespace vv

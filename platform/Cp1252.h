@@ -43,4 +43,13 @@ std::string IntToStr(long long v);
 // strings); the 0x80-0x9F block maps to its Windows-1252 characters.
 std::string Utf8De1252(std::string_view s);
 
+// Longest outside value (a request field, a stored text) that a log line or
+// a message shows: enough to recognise it, never enough to flood either.
+constexpr size_t kMaxValorMostrado = 256;
+// Longest failure message an error page shows (database messages included).
+constexpr size_t kMaxMensajeError = 1024;
+// The text, or its first `max` bytes followed by a mark that says how long
+// it was, so that a cut value is never mistaken for the whole one.
+std::string Recorta(std::string_view s, size_t max = kMaxValorMostrado);
+
 }  // namespace vv

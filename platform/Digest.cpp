@@ -16,6 +16,8 @@ namespace {
 struct Crypto {
   decltype(&::EVP_Digest) EVP_Digest = nullptr;
   decltype(&::EVP_md5) EVP_md5 = nullptr;
+  decltype(&::EVP_sha256) EVP_sha256 = nullptr;
+  decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC = nullptr;
 };
 
 const Crypto& Carga() {
@@ -25,11 +27,25 @@ const Crypto& Carga() {
   if (!lib) throw Error("No se puede cargar la biblioteca de cifrado (libcrypto)");
   c.EVP_md5 = reinterpret_cast<decltype(c.EVP_md5)>(dlsym(lib, "EVP_md5"));
   c.EVP_Digest = reinterpret_cast<decltype(c.EVP_Digest)>(dlsym(lib, "EVP_Digest"));
-  if (!c.EVP_md5 || !c.EVP_Digest) throw Error("La biblioteca de cifrado no ofrece MD5");
+  c.EVP_sha256 = reinterpret_cast<decltype(c.EVP_sha256)>(dlsym(lib, "EVP_sha256"));
+  c.PKCS5_PBKDF2_HMAC = reinterpret_cast<decltype(c.PKCS5_PBKDF2_HMAC)>(dlsym(lib, "PKCS5_PBKDF2_HMAC"));
+  if (!c.EVP_md5 || !c.EVP_Digest || !c.EVP_sha256 || !c.PKCS5_PBKDF2_HMAC)
+    throw Error("La biblioteca de cifrado no ofrece MD5, SHA-256 o PBKDF2");
   return c;
 }
 
 }  // namespace
+
+std::string Pbkdf2Sha256(std::string_view clave, std::string_view sal, int iteraciones, size_t largo) {
+  const Crypto& c = Carga();
+  std::string out(largo, '\0');
+  if (iteraciones < 1 ||
+      c.PKCS5_PBKDF2_HMAC(clave.data(), static_cast<int>(clave.size()), reinterpret_cast<const unsigned char*>(sal.data()),
+                          static_cast<int>(sal.size()), iteraciones, c.EVP_sha256(), static_cast<int>(largo),
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+    throw Error("Error calculando la clave derivada");
+  return out;
+}
 
 std::string Md5Hex(std::string_view datos) {
   const Crypto& c = Carga();

@@ -13,6 +13,10 @@ namespace vv {
 std::string Md5Hex(std::string_view datos);
 // HMAC-SHA256 of the data under the key, as 32 raw bytes.
 std::string HmacSha256(std::string_view clave, std::string_view datos);
+// PBKDF2-HMAC-SHA256 (RFC 8018) of the password under the salt, `largo` raw
+// bytes, through libcrypto (loaded on first use); raises vv::Error when it
+// cannot be loaded.
+std::string Pbkdf2Sha256(std::string_view clave, std::string_view sal, int iteraciones, size_t largo);
 // Bytes from the kernel's cryptographic random source (getrandom).
 std::string RandomBytes(size_t n);
 

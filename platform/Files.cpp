@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <random>
 
@@ -37,6 +38,21 @@ std::string StemOf(const std::string& path) {
   size_t d = b.rfind('.');
   return d == std::string::npos || d == 0 ? b : b.substr(0, d);
 }
+
+namespace {
+std::string& NombreProgramaActual() {
+  static std::string nombre = "varuvaro";
+  return nombre;
+}
+}  // namespace
+
+const std::string& NombrePrograma() { return NombreProgramaActual(); }
+
+void FijaNombrePrograma(const std::string& nombre) {
+  if (!nombre.empty()) NombreProgramaActual() = nombre;
+}
+
+std::string FicheroAjustes() { return NombrePrograma() + ".ini"; }
 
 bool FileExists(const std::string& path) {
   struct stat st;
@@ -72,18 +88,24 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return out;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+bool WriteWholeFile(const std::string& path, const std::string& text, unsigned mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+  size_t hecho = 0;
+  while (ok && hecho < text.size()) {
+    ssize_t n = write(fd, text.data() + hecho, text.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else hecho += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && ok;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& text) {
+bool WriteFileAtomic(const std::string& path, const std::string& text, unsigned mode) {
   std::random_device rd;
   std::string tmp = path + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(rd());
-  if (!WriteWholeFile(tmp, text)) {
+  if (!WriteWholeFile(tmp, text, mode)) {
     unlink(tmp.c_str());
     return false;
   }
@@ -148,7 +170,7 @@ std::vector<std::string> MatchMask(const std::string& dir, const std::string& ma
 
 bool MakeDir(const std::string& dir) {
   if (IsDirectory(dir)) return true;
-  mkdir(dir.c_str(), 0775);
+  mkdir(dir.c_str(), 0750);
   return IsDirectory(dir);
 }
 

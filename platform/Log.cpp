@@ -60,6 +60,8 @@ std::string Formatea(const char* fmt, va_list ap) noexcept {
 
 }  // namespace
 
+const char* const kNotaTope = "Log lleno: se descartan las l\xEDneas siguientes de hoy";
+
 TLog::~TLog() { Cierra(); }
 
 void TLog::SetFichero(const std::string& f) {
@@ -82,7 +84,30 @@ std::string TLog::NombreDelDia(std::chrono::system_clock::time_point t) const {
 
 void TLog::Fallo(const std::string& fichero, const std::string& linea) {
   std::string path = (dirErrores_.empty() ? std::string() : dirErrores_) + fichero;
-  WriteWholeFile(path, linea + "\r\n");
+  WriteWholeFile(path, linea + "\r\n", kModoPrivado);
+}
+
+// Whether the line may still go to the open file under the day's cap. Near
+// the cap the file's tail tells whether the note is already there: the first
+// line that does not fit is replaced by the note, every later one is dropped,
+// whichever process writes them.
+bool TLog::Cabe(const std::string& linea) {
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return true;
+  long long libre = tope_ - static_cast<long long>(st.st_size);
+  if (libre >= static_cast<long long>(kMaxMensaje + 64)) return true;
+  std::string cola = std::string(kNotaTope) + "\r\n";
+  if (st.st_size >= static_cast<off_t>(cola.size())) {
+    std::string fin(cola.size(), '\0');
+    if (pread(fd_, fin.data(), fin.size(), st.st_size - static_cast<off_t>(fin.size())) ==
+            static_cast<ssize_t>(fin.size()) &&
+        fin == cola)
+      return false;
+  }
+  if (libre >= static_cast<long long>(linea.size())) return true;
+  std::string nota = linea.substr(0, linea.find(" -> ") + 4) + cola;
+  if (write(fd_, nota.data(), nota.size()) != static_cast<ssize_t>(nota.size())) Cierra();
+  return false;
 }
 
 void TLog::Cierra() {
@@ -103,12 +128,13 @@ void TLog::Abre() {
     exists = false;
   }
   if (!exists) {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Only the portal's own user reads the log: it names users and addresses.
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kModoPrivado);
     if (fd < 0) {
       Fallo("errorlog.txt", "Error al crear " + name);
       creado = false;
     } else {
-      fchmod(fd, 0666);  // every account that runs the program may write it
+      fchmod(fd, kModoPrivado);
       close(fd);
     }
   }
@@ -116,8 +142,9 @@ void TLog::Abre() {
     Fallo("errorlog.txt", "Error al abrir el fichero " + name);
     return;
   }
-  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int fd = open(name.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);  // read: the cap looks at the tail
   if (fd < 0) return;
+  fchmod(fd, kModoPrivado);  // a file left readable by an older version is closed too
   // Others may read the file while we hold it, but not write it.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
@@ -130,7 +157,8 @@ void TLog::Abre() {
 
 void TLog::Escribe(const std::string& mensaje) noexcept {
   try {
-    if (mensaje.empty()) return;
+    // No base path: the log is off (never a file in the working directory).
+    if (mensaje.empty() || base_.empty()) return;
     auto now = std::chrono::system_clock::now();
     std::tm tm = LocalTm(now);
     int hoy = Yyyymmdd(tm);
@@ -146,10 +174,12 @@ void TLog::Escribe(const std::string& mensaje) noexcept {
           std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
       char stamp[32];
       std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-      std::string line = std::string(stamp) + " -> " + mensaje + "\r\n";
+      std::string line = std::string(stamp) + " -> " + Recorta(mensaje, kMaxMensaje) + "\r\n";
       if (fd_ < 0) {
         Fallo("errorlog1.txt", "Error flog -1 " + line);
         abierto_ = false;
+      } else if (!Cabe(line)) {
+        // Over the day's cap: the line is dropped on purpose.
       } else if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         Cierra();
       }
@@ -174,17 +204,36 @@ void TLog::EscribeFmt(const char* fmt, ...) noexcept {
   Escribe(texto);
 }
 
-TLog& DameLog() {
+namespace {
+
+std::unique_ptr<TLog>& Instancia() {
   static std::unique_ptr<TLog> log;
+  return log;
+}
+
+void Coloca(TLog& log, const std::string& dir, const std::string& nombre) {
+  std::string d = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  MakeDir(d + "log");
+  log.SetDirErrores(d);
+  log.SetFichero(d + "log/" + nombre);
+}
+
+}  // namespace
+
+TLog& DameLog() {
+  auto& log = Instancia();
   if (!log) {
     log = std::make_unique<TLog>();
     std::string prog = ProgramPath();
-    std::string dir = DirOf(prog);
-    MakeDir(dir + "log");
-    log->SetDirErrores(dir);
-    log->SetFichero(dir + "log/" + StemOf(prog));
+    Coloca(*log, DirOf(prog), StemOf(prog));
   }
   return *log;
+}
+
+void SituaLog(const std::string& dir, const std::string& nombre) {
+  auto& log = Instancia();
+  if (!log) log = std::make_unique<TLog>();
+  Coloca(*log, dir, nombre);
 }
 
 void Escribe(const std::string& mensaje) noexcept {

@@ -28,9 +28,31 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE h) {
   return out.empty() ? std::string("error desconocido de la base de datos") : out;
 }
 
+// A statement stopped by a time limit or by a lock held elsewhere: SQLite's
+// "database is locked" (its busy time-out ran out), PostgreSQL's statement
+// time-out or cancel (57014) and lock time-out (55P03), the ODBC time-outs.
+bool EsEspera(const std::string& diag) {
+  for (const char* marca : {"database is locked", "database table is locked", "57014", "55P03", "HYT00", "HYT01",
+                            "statement timeout", "lock timeout"})
+    if (FindNoCase(diag, marca) != std::string::npos) return true;
+  return false;
+}
+
+// The failure of a statement: a clear message when it waited too long.
+Error FalloBase(const std::string& prefijo, const std::string& diag) {
+  if (EsEspera(diag)) return Error(std::string(kBaseOcupada) + " (" + diag + ")");
+  return Error(prefijo + diag);
+}
+
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-    throw Error(std::string("Error de base de datos (") + what + "): " + Diagnostics(type, h));
+    throw FalloBase(std::string("Error de base de datos (") + what + "): ", Diagnostics(type, h));
+}
+
+bool TieneClave(const std::vector<std::pair<std::string, std::string>>& pares, const char* clave) {
+  for (const auto& [k, v] : pares)
+    if (EqualsNoCase(k, clave)) return true;
+  return false;
 }
 
 // Parses "a=b;c={d;e}" into pairs, keeping braces around values.
@@ -129,7 +151,7 @@ void Run(SQLHSTMT st, std::string_view sql, const Params& params, Bound& b) {
   if (!SQL_SUCCEEDED(rc)) {
     std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw Error("Error de base de datos: " + msg);
+    throw FalloBase("Error de base de datos: ", msg);
   }
   try {
     BindParams(st, params, b);
@@ -141,11 +163,32 @@ void Run(SQLHSTMT st, std::string_view sql, const Params& params, Bound& b) {
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw Error("Error de base de datos: " + msg);
+    throw FalloBase("Error de base de datos: ", msg);
   }
 }
 
 }  // namespace
+
+const char* const kBaseOcupada =
+    "La base de datos est\xE1 ocupada o no responde a tiempo; int\xE9ntelo de nuevo en unos minutos";
+
+namespace {
+bool EsSqlite(const std::vector<std::pair<std::string, std::string>>& pares) {
+  for (const auto& [k, v] : pares)
+    if (EqualsNoCase(k, "DRIVER") && FindNoCase(v, "sqlite") != std::string::npos) return true;
+  return false;
+}
+}  // namespace
+
+std::string WithDriverLimits(const std::string& odbc, const Limits& limits) {
+  auto pares = SplitPairs(odbc);
+  if (!EsSqlite(pares)) return odbc;
+  std::string out = odbc;
+  if (!out.empty() && out.back() != ';') out += ";";
+  if (!TieneClave(pares, "Timeout")) out += "Timeout=" + std::to_string(limits.lockS * 1000) + ";";
+  if (!TieneClave(pares, "NoCreat")) out += "NoCreat=1;";
+  return out;
+}
 
 std::string OdbcConnectionString(const std::string& base) {
   auto pairs = SplitPairs(base);
@@ -214,7 +257,7 @@ std::string MaskPassword(const std::string& cs) {
   return out;
 }
 
-Connection::Connection(const std::string& connectionString) {
+Connection::Connection(const std::string& connectionString, const Limits& limits) {
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
     throw Error("No se puede iniciar ODBC");
@@ -226,8 +269,11 @@ Connection::Connection(const std::string& connectionString) {
     throw Error("No se puede iniciar ODBC");
   }
   dbc_ = dbc;
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
-  std::string cs = OdbcConnectionString(connectionString);
+  std::string cs = WithDriverLimits(OdbcConnectionString(connectionString), limits);
+  // The SQLite driver would take a login time-out as its busy time-out (in
+  // place of the lock limit it was given): it gets none.
+  if (!EsSqlite(SplitPairs(cs)))
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(limits.connectS)), 0);
   SQLCHAR out[1024];
   SQLSMALLINT outLen = 0;
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
@@ -239,6 +285,20 @@ Connection::Connection(const std::string& connectionString) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     dbc_ = env_ = nullptr;
     throw Error("No se puede conectar con la base de datos: " + msg);
+  }
+  // PostgreSQL holds the limits per session: a statement or a lock wait past
+  // them is cancelled by the server itself.
+  try {
+    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos) {
+      Execute("SET statement_timeout = " + std::to_string(limits.statementS * 1000));
+      Execute("SET lock_timeout = " + std::to_string(limits.lockS * 1000));
+    }
+  } catch (...) {
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    dbc_ = env_ = nullptr;
+    throw;
   }
 }
 
@@ -298,6 +358,7 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
     SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
     names_.emplace_back(reinterpret_cast<char*>(name));
     types_.push_back(type);
+    sizes_.push_back(static_cast<size_t>(size));
   }
   eof_ = cols == 0;
 }

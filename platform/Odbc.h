@@ -43,6 +43,9 @@ class Query {
   // Whether the driver reports the column as binary; its text is then the
   // content in hexadecimal digits.
   bool IsBinary(int i) const;
+  // The width the driver reports for a column (characters of a text column;
+  // 0 when it does not say).
+  size_t ColumnSize(int i) const { return i >= 0 && static_cast<size_t>(i) < sizes_.size() ? sizes_[static_cast<size_t>(i)] : 0; }
 
   // Values of the current row; NULL reads as "".
   const std::string& Get(int i) const;
@@ -59,17 +62,34 @@ class Query {
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<short> types_;
+  std::vector<size_t> sizes_;
   std::vector<std::string> values_;
   std::vector<bool> nulls_;
   bool eof_ = true;
 };
 
+// Time limits of a connection, in seconds: reaching the server, one
+// statement, and waiting for a lock another process holds. A database held
+// locked or a server that stops answering must not hold a request (and the
+// person behind it) for as long as the lock lasts.
+struct Limits {
+  int connectS = 10;
+  int statementS = 60;
+  int lockS = 10;
+};
+
+// The message of a statement stopped by a time limit or a lock.
+extern const char* const kBaseOcupada;
+
 class Connection {
  public:
   // Opens a connection with an ODBC connection string, or with the ADO form
   // "Provider=MSDASQL...;Data Source=NAME;User ID=...;Password=..." which is
-  // understood as the ODBC data source NAME.
-  explicit Connection(const std::string& connectionString);
+  // understood as the ODBC data source NAME. The limits go to the driver
+  // (SQLite: busy time-out, and a database file that does not exist is an
+  // error instead of a new empty database; PostgreSQL: connect, statement and
+  // lock time-outs).
+  explicit Connection(const std::string& connectionString, const Limits& limits = {});
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -93,6 +113,10 @@ class Connection {
 // The ODBC form of a connection string: the ADO form is rewritten, any other
 // text passes unchanged.
 std::string OdbcConnectionString(const std::string& base);
+// The connection string with the SQLite driver's own options for the limits
+// (busy time-out, never create the file) added when it names that driver and
+// does not set them itself; any other string passes unchanged.
+std::string WithDriverLimits(const std::string& odbc, const Limits& limits);
 // The ODBC form of a connection string with the user and password given
 // instead of any the string carries (as ADO's Open(user, password) does).
 std::string WithCredentials(const std::string& base, const std::string& user,

@@ -42,6 +42,20 @@ void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noe
   }
 }
 
+void RegistraBusqueda(TVIDUZADUDA& m, const std::string& pid, bool encontrado) noexcept {
+  std::string quien;
+  try {
+    quien = m.Usuario.CodigoAuditoria.empty() ? m.Usuario.Codigo : m.Usuario.CodigoAuditoria;
+    m.Conexion().Execute("INSERT INTO LOPD3 (CUANDO, QUIEN, PID, TERMINAL, STATUS) VALUES (?, ?, ?, ?, " +
+                             IntToStr(encontrado ? 1 : 0) + ")",
+                         {CuandoSQL(m), Corta(quien, 80), Corta(pid, 40), Corta(m.ListCampos.Valor("IP"), 60)});
+  } catch (const std::exception& e) {
+    EscribeFmt("Error (%s) registrando la b\xFAsqueda de (%s) por (%s) en LOPD3", e.what(), Recorta(pid).c_str(),
+               quien.c_str());
+  } catch (...) {
+  }
+}
+
 void RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept {
   try {
     try {

@@ -22,4 +22,10 @@ void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noe
 // module "W".
 void RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept;
 
+// One LOPD3 row: now, the user's audit code, the record number looked up by
+// the request form (HISTORIA), the client address and whether a patient was
+// found (1) or not (0). Every look-up of a patient's identity is recorded,
+// as every consulted report is.
+void RegistraBusqueda(TVIDUZADUDA& m, const std::string& pid, bool encontrado) noexcept;
+
 }  // namespace vv

@@ -15,6 +15,7 @@
 #include "platform/Ini.h"
 #include "platform/Tcp.h"
 #include "kernel/Cifrado.h"
+#include "web/Auditoria.h"
 #include "web/Derechos.h"
 #include "platform/Log.h"
 #include "web/Login.h"
@@ -85,7 +86,7 @@ bool IdSeguro(std::string_view id) {
 }
 
 void PdfNoExiste(TVIDUZADUDA& m, const std::string& id) {
-  Escribe("No existe el pdf de la peticion " + id);
+  Escribe("No existe el pdf de la peticion " + Recorta(id));
   m.HtmlSalida = ProducePlantilla(m, "PdfNoexiste.html");
 }
 
@@ -97,7 +98,7 @@ void PeticionFirmada(TVIDUZADUDA& m) {
   std::string pdf = m.Conexion().Scalar("SELECT PDF FROM PDFCINSERT WHERE ID=?", {id}).value_or("");
   if (pdf.empty()) return PdfNoExiste(m, id);
   std::string c1 = Campo(m, "C1");
-  Escribe("fecha: " + c1);
+  Escribe("fecha: " + Recorta(c1));
   std::string digitos;
   std::string sello = SelloPeticion(c1, &digitos);
   Escribe("fecha: " + digitos);
@@ -113,7 +114,7 @@ void PeticionFirmada(TVIDUZADUDA& m) {
 }
 
 ClavesCifrado Claves(TVIDUZADUDA& m) {
-  auto ini = FindFileNoCase(m.DirPrograma, "varuvaro.ini");
+  auto ini = FindFileNoCase(m.DirPrograma, FicheroAjustes());
   return ini ? LeeClavesCifrado(*ini) : ClavesPorDefecto();
 }
 
@@ -159,7 +160,7 @@ std::string InformeServicioExterno(TVIDUZADUDA& m) {
   std::string pagina = "*";
   if (!SesionDeEnlace(m, pagina)) return pagina;
   std::string centro = Campo(m, "CENTRO");
-  Escribe("Centro: " + centro);
+  Escribe("Centro: " + Recorta(centro));
   std::string sid, fecha;
   LeeEnlace(m, sid, fecha);
   m.CodigoInforme = m.Usuario.Codigo;
@@ -242,9 +243,9 @@ void NormalizaCampoPid(TVIDUZADUDA& m) {
   std::string pid = Campo(m, "PID");
   if (pid.empty()) return;
   std::string sws = m.TextoSws();
-  Escribe("Antes: " + pid);
+  Escribe("Antes: " + Recorta(pid));
   std::string resultado = NormalizaPid(sws, m.Usuario.Codigo, pid);
-  Escribe("despues:" + resultado);
+  Escribe("despues:" + Recorta(resultado));
   m.ListCampos.Pon("PID", resultado);
 }
 
@@ -328,7 +329,7 @@ void CargaUsuario(TVIDUZADUDA& m) {
   std::string codigo = m.Usuario.Tipo == TUSRWEB::kWeb ? m.Usuario.Codigo : Upper(Trim(Campo(m, "CODIGO")));
   if (codigo.empty()) return;
   if (!PuedeAdministrarUsuario(m.Usuario, m.Conexion(), codigo)) {
-    Escribe("Sin derecho sobre el usuario " + codigo);
+    Escribe("Sin derecho sobre el usuario " + Recorta(codigo));
     return;
   }
   CopiaFila(m, "SELECT * FROM WEBUSR WHERE CODIGO=?", codigo);
@@ -338,7 +339,7 @@ void CargaGrupo(TVIDUZADUDA& m) {
   std::string codigo = Upper(Trim(Campo(m, "CODIGO")));
   if (codigo.empty()) return;
   if (!PuedeAdministrarGrupo(m.Usuario)) {
-    Escribe("Sin derecho sobre el grupo " + codigo);
+    Escribe("Sin derecho sobre el grupo " + Recorta(codigo));
     return;
   }
   CopiaFila(m, "SELECT * FROM WEBGRUPOS WHERE CODIGO=?", codigo);
@@ -464,16 +465,16 @@ std::string Despacha(TVIDUZADUDA& m) {
   }
   NormalizaCampoPid(m);
   int pos = PosicionAccion(m.Accion);
-  Escribe("Accion: " + m.Accion);
+  Escribe("Accion: " + Recorta(m.Accion));
   pagina = pos >= 0 ? Acciones()[pos].pagina : "";
   if (pos != kAcceso && pos != kInforme && pos != kInformeC) CargaPerfil(m);
   LimitaPaciente(m);
   if (pos < 0) {
-    m.MensajeError = "Operaci\xF3n desconocida: " + m.Accion;
+    m.MensajeError = "Operaci\xF3n desconocida: " + Recorta(m.Accion);
     return "zepal.htm";
   }
   if (!PuedeUsarAccion(u, Acciones()[pos].accion)) {
-    Escribe("Sin permiso para " + m.Accion + ": " + u.Codigo);
+    Escribe("Sin permiso para " + Recorta(m.Accion) + ": " + Recorta(u.Codigo));
     throw Error("Su usuario no tiene permiso para esta operaci\xF3n");
   }
   SegundaTabla(m, pos, pagina);
@@ -483,9 +484,9 @@ std::string Despacha(TVIDUZADUDA& m) {
 // Step 11: the failure becomes a page; an operation this installation does
 // not offer yet answers the page of unknown operations.
 void PaginaDeError(TVIDUZADUDA& m, const std::string& mensaje, bool noDisponible) {
-  m.MensajeError = mensaje;
+  m.MensajeError = Recorta(mensaje, kMaxMensajeError);
   m.FicheroPDF.clear();
-  EscribeFmt("%s - %s", m.Usuario.SesionId.c_str(), mensaje.c_str());
+  EscribeFmt("%s - %s", Recorta(m.Usuario.SesionId).c_str(), m.MensajeError.c_str());
   m.HtmlSalida = ProducePlantilla(m, noDisponible ? "zepal.htm" : m.Depuracion ? "error.htm" : "error1.htm");
 }
 
@@ -567,9 +568,15 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
     else
       hecho = PreguntaHost(m, host, puerto, campo, clave, encontrado);
   }
-  if (hecho) return encontrado;
+  if (hecho) {
+    RegistraBusqueda(m, clave, encontrado);
+    return encontrado;
+  }
   db::Query q(m.Conexion(), "SELECT * FROM PACIENTE WHERE PID=? AND BAJA=" + LiteralVivo(m), {clave}, 1);
-  if (!q.Next()) return false;
+  bool hallado = q.Next();
+  // Every look-up of a patient's identity leaves an audit row.
+  if (!clave.empty()) RegistraBusqueda(m, clave, hallado);
+  if (!hallado) return false;
   // Every column but the patient's own access password, which no page shows.
   for (int i = 0; i < q.ColumnCount(); ++i) {
     std::string columna = Upper(q.ColumnNames()[static_cast<size_t>(i)]);
@@ -585,7 +592,7 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   m.PurgaFicheros();
   m.Accion = Campo(m, "ACCION");
   m.Usuario.SesionId = Campo(m, "SESIONID");
-  Escribe("Procesa Accion: " + m.Accion);
+  Escribe("Procesa Accion: " + Recorta(m.Accion));
   m.VacioSQL = m.Nucleo().EsOracle() ? "'-'" : "''";
   CompruebaConexion(m);
   if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);

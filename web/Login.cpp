@@ -41,9 +41,32 @@ bool CodigoAdmisible(const std::string& codigo) {
   return true;
 }
 
-// The stored key of a code and a password, as WEBUSR and WEBGRUPOS hold it.
-std::string ClaveGuardable(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave) {
-  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
+// Whether the password matches the stored key of WEBUSR or WEBGRUPOS, in
+// the old form or the strong one.
+bool Coincide(const TVIDUZADUDA& m, const std::string& codigo, const std::string& clave, const std::string& guardada) {
+  return ClaveCoincide(guardada, codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
+}
+
+// After a successful login with an old key, on an installation that asks
+// for strong keys, the key is written again in the strong form: only when
+// the column is wide enough to hold it whole (a narrower column of an older
+// schema keeps the old key) and only if nobody changed it meanwhile.
+void Refuerza(TVIDUZADUDA& m, const char* tabla, const std::string& codigo, const std::string& clave,
+              const std::string& guardada) {
+  if (EsClaveFuerte(guardada) || !ClavesDeInstalacion(m.DirPrograma).fuertes) return;
+  try {
+    db::Connection& cn = m.Conexion();
+    size_t ancho = AnchoClave(cn, tabla);
+    std::string nueva = ClaveFuerte(codigo, Lower(clave));
+    if (ancho < nueva.size()) {
+      EscribeFmt("La columna CLAVE de %s (%zu) no cabe una clave fuerte (%zu): se mantiene la antigua", tabla, ancho,
+                 nueva.size());
+      return;
+    }
+    cn.Execute(std::string("UPDATE ") + tabla + " SET CLAVE=? WHERE CODIGO=? AND CLAVE=?", {nueva, codigo, guardada});
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error reforzando la clave: ") + e.what());
+  }
 }
 
 // Installations for tests switch the web users' password check off with
@@ -107,11 +130,51 @@ std::string FechasAnteriores(db::Connection& cn, const std::string& sqlBase, con
   return r;
 }
 
+// The analysis number enters as a checked integer: SID is a number column.
+std::string ConSid(long long sid, const std::string& filtro) { return "SID=" + IntToStr(sid) + " AND " + filtro; }
+
 // Newest date of the analysis number among the given patients; 0 when none.
-int FechaMasReciente(db::Connection& cn, const std::string& filtro, const db::Params& params) {
-  std::string sql = "SELECT MAX(FECHA) FROM ADATOS WHERE " + filtro;
-  Escribe(sql);
+// The analysis number is that patient's key: the log shows the query without it.
+int FechaMasReciente(db::Connection& cn, long long sid, const std::string& filtro, const db::Params& params) {
+  Escribe("SELECT MAX(FECHA) FROM ADATOS WHERE SID=? AND " + filtro);
+  std::string sql = "SELECT MAX(FECHA) FROM ADATOS WHERE " + ConSid(sid, filtro);
   return static_cast<int>(IntDef(Trim(cn.Scalar(sql, params).value_or("")), 0));
+}
+
+// Failed patient logins are counted per record number in PACINTENTOS, as
+// the web users' are in INTENTOS: past the login limit every attempt on that
+// number is refused alike, whether its key is right or not. A database
+// without the table (an older schema) counts nothing and says so in the log.
+bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid) {
+  try {
+    auto n = m.Conexion().Scalar("SELECT INTENTOS FROM PACINTENTOS WHERE PID=?", {pid});
+    return n && Intentos(*n) > m.MaxIntentos;
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error leyendo intentos del paciente: ") + e.what());
+    return false;
+  }
+}
+
+// Counts the attempt (a right key clears the count, a wrong one adds one; a
+// locked number stays as it is) and writes its audit row with the record
+// number as actor.
+void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto, bool bloqueado) {
+  if (!pid.empty() && !bloqueado) {
+    try {
+      db::Connection& cn = m.Conexion();
+      if (correcto) {
+        cn.Execute("UPDATE PACINTENTOS SET INTENTOS=0 WHERE PID=?", {pid});
+      } else {
+        std::string ahora = m.Nucleo().FechaSQL(Ahora());
+        if (cn.Execute("UPDATE PACINTENTOS SET INTENTOS=COALESCE(INTENTOS,0)+1, ULTIMO=? WHERE PID=?", {ahora, pid}) <= 0)
+          cn.Execute("INSERT INTO PACINTENTOS (PID, INTENTOS, ULTIMO) VALUES (?, 1, ?)", {pid, ahora});
+      }
+    } catch (const std::exception& e) {
+      Escribe(std::string("Error contando intentos del paciente: ") + e.what());
+    }
+  }
+  m.Usuario.CodigoAuditoria = Corta(pid, 25);
+  RegistraAcceso(m, m.ListCampos.Valor("IP"), correcto ? kAccesoCorrecto : kAccesoFallido);
 }
 
 }  // namespace
@@ -188,7 +251,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   }
   u.Tipo = u.Codigo == "ADMIN" ? TUSRWEB::kAdministrador : TUSRWEB::kWeb;
   bool sinClave = SinClave(m);
-  if (!sinClave && ClaveGuardable(m, u.Codigo, clave) != guardada) {
+  if (!sinClave && !Coincide(m, u.Codigo, clave, guardada)) {
     try {
       cn.Execute("UPDATE WEBUSR SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
     } catch (const std::exception& e) {
@@ -199,6 +262,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
   if (intentos > m.MaxIntentos) return kLoginIntentos;
+  if (!sinClave) Refuerza(m, "WEBUSR", u.Codigo, clave, guardada);
   try {
     std::string formato = m.Nucleo().Ajustes().formato;
     if (formato.empty()) formato = "yyyy-mm-dd hh:nn:ss";
@@ -221,14 +285,17 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
     intentosTxt = q.Get(1);
   }
   u.Tipo = TUSRWEB::kGrupo;
-  if (ClaveGuardable(m, u.Codigo, clave) != guardada) {
-    cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
-    return kLoginIncorrecto;
-  }
+  // A locked or deactivated group gives the same answer to every password,
+  // so that its lock cannot be used to test guesses.
   long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
   if (intentos > m.MaxIntentos) return kLoginIntentos;
+  if (!Coincide(m, u.Codigo, clave, guardada)) {
+    cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
+    return kLoginIncorrecto;
+  }
   cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
+  Refuerza(m, "WEBGRUPOS", u.Codigo, clave, guardada);
   return kLoginAceptado;
 }
 
@@ -252,13 +319,17 @@ bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
   m.SidActual = m.FechaActual = m.FechaHasta = m.FechaDesde = 0;
   const std::string& dada = m.Usuario.ClaveDada;
   std::optional<std::string> guardada;
-  if (CodigoAdmisible(m.PidActual) && !dada.empty() && dada.size() <= kMaxClave) {
+  bool admisible = CodigoAdmisible(m.PidActual);
+  bool bloqueado = admisible && PacienteBloqueado(m, m.PidActual);
+  if (admisible && !bloqueado && !dada.empty() && dada.size() <= kMaxClave) {
     std::string sql = "SELECT PWD FROM PACIENTE WHERE PID=? AND BAJA=" + m.Nucleo().Ajustes().T3000;
     Escribe(sql);
     guardada = m.Conexion().Scalar(sql, {m.PidActual});
   }
   // An empty stored password never matches: the given one is never empty here.
-  if (!guardada || Upper(dada) != Upper(TrimRight(*guardada))) {
+  bool correcto = guardada && Upper(dada) == Upper(TrimRight(*guardada));
+  AnotaIntentoPaciente(m, admisible ? m.PidActual : std::string(), correcto, bloqueado);
+  if (!correcto) {
     pagina = "errorno.htm";
     Escribe("Procesa Acceso no v\xE1lido");
     return false;
@@ -283,12 +354,13 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   int fecha = 0;
   std::string anteriores;
   auto numero = ParseInt(sid);
-  if (numero && *numero >= 0 && !usr.empty() && usr.size() <= kMaxCodigo) {
-    // The analysis number enters as a checked integer: SID is a number column.
-    std::string filtro = "SID=" + IntToStr(*numero) + " AND " + columna + "=?" + vivas;
-    fecha = FechaMasReciente(cn, filtro, {usr});
+  bool admisible = CodigoAdmisible(usr);
+  bool bloqueado = admisible && PacienteBloqueado(m, usr);
+  if (numero && *numero >= 0 && admisible && !bloqueado) {
+    std::string filtro = columna + "=?" + vivas;
+    fecha = FechaMasReciente(cn, *numero, filtro, {usr});
     if (columna == "PID" && fecha != 0) {
-      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtro, {usr}, fecha);
+      anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + ConSid(*numero, filtro), {usr}, fecha);
     } else if (columna == "PID") {
       std::string alterna = ColumnaDeAjuste(k.USADOS, "EXTRA4");
       db::Params pids;
@@ -300,12 +372,15 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
       if (!pids.empty()) {
         std::string lista(pids.size() * 2 - 1, ',');
         for (size_t i = 0; i < pids.size(); ++i) lista[i * 2] = '?';
-        std::string filtroAlt = "SID=" + IntToStr(*numero) + " AND PID IN (" + lista + ")" + vivas;
-        fecha = FechaMasReciente(cn, filtroAlt, pids);
-        if (fecha != 0) anteriores = FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + filtroAlt, pids, fecha);
+        std::string filtroAlt = "PID IN (" + lista + ")" + vivas;
+        fecha = FechaMasReciente(cn, *numero, filtroAlt, pids);
+        if (fecha != 0)
+          anteriores =
+              FechasAnteriores(cn, "SELECT FECHA FROM ADATOS WHERE " + ConSid(*numero, filtroAlt), pids, fecha);
       }
     }
   }
+  AnotaIntentoPaciente(m, admisible ? usr : std::string(), fecha != 0, bloqueado);
   if (fecha == 0) {
     pagina = "error.htm";
     Escribe("Error Procesa Acceso no v\xE1lido");

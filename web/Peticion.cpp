@@ -7,6 +7,7 @@
 
 #include "kernel/Utiles.h"
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "web/Despachador.h"
@@ -18,16 +19,17 @@ namespace vv {
 namespace {
 
 // Copies the request's fields: the query of a GET, the body of a POST, never
-// both; then the client's real address as IP.
+// both; then the client's real address as IP. Fields named IP are left out
+// as they are copied, so the copy stays linear in the number of fields.
 void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
   try {
     const cgi::Fields* campos = nullptr;
     if (req.method == "GET") campos = &req.queryFields;
     else if (req.method == "POST") campos = &req.contentFields;
     if (campos)
-      for (const auto& [n, v] : *campos) m.ListCampos.Anade(n, v);
-    while (m.ListCampos.Existe("IP")) m.ListCampos.Borra("IP");
-    if (!req.remoteAddr.empty()) m.ListCampos.Pon("IP", req.remoteAddr);
+      for (const auto& [n, v] : *campos)
+        if (!EqualsNoCase(n, "IP")) m.ListCampos.Anade(n, v);
+    if (!req.remoteAddr.empty()) m.ListCampos.Anade("IP", req.remoteAddr);
   } catch (const std::exception&) {
     m.ListCampos.Limpia();
   }
@@ -58,7 +60,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
     return;
   }
   if (!fichero.empty()) {
-    Escribe(fichero + ":" + m.Accion);
+    Escribe(fichero + ":" + Recorta(m.Accion));
     if (cgi::WriteFileAnswer(out, "application/pdf", fichero)) return;
   }
   if (!m.HtmlSalida.empty()) {
@@ -70,6 +72,10 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
 }
 
 }  // namespace
+
+std::string MensajeDemasiadosCampos() {
+  return "Demasiados campos en la petici\xF3n (m\xE1ximo " + IntToStr(static_cast<long long>(cgi::kMaxFields)) + ")";
+}
 
 std::string EnlacePDF(const std::string& ficheroPDF) {
   std::string p = ReemplazaTexto(ficheroPDF, "\\", "/", kReemplazaTodo);
@@ -90,7 +96,7 @@ void WebModuleCreate(const std::string& dirPrograma) {
       std::string valor = linea.substr(eq + 1);
       if (nombre.empty() || valor.empty() || !vistos.insert(Upper(nombre)).second) continue;
       setenv(nombre.c_str(), valor.c_str(), 1);
-      Escribe(nombre + "=" + valor);
+      Escribe(Recorta(nombre) + "=" + Recorta(valor));
     }
   }
   Escribe("Entramos en DE-ZER env");
@@ -108,17 +114,19 @@ void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::R
   }
   try {
     Escribe("Respuesta ");
+    if (req.tooManyFields) throw Error(MensajeDemasiadosCampos());
     LlenaCampos(*m, req);
     Escribe("Antes listcampos");
     m->Accion = m->ListCampos.Valor("ACCION");
-    Escribe("Antes Procesar " + m->Accion);
+    Escribe("Antes Procesar " + Recorta(m->Accion));
     std::string fichero = FicheroPedido(*m);
     ProcesaAccion(*m);
     Escribe("Despues Procesar");
     Responde(*m, fichero, out);
   } catch (const std::exception& e) {
-    Escribe(std::string("Devuelve error ") + e.what());
-    cgi::WriteAnswer(out, "text/html", std::string("<html><body>") + e.what() + "</body></html>");
+    std::string mensaje = Recorta(e.what(), kMaxMensajeError);
+    Escribe("Devuelve error " + mensaje);
+    cgi::WriteAnswer(out, "text/html", "<html><body>" + mensaje + "</body></html>");
   }
 }
 

@@ -18,6 +18,9 @@ void WebModuleCreate(const std::string& dirPrograma);
 // Answers one request, writing the CGI answer to `out`.
 void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out);
 
+// The answer to a request with more fields than any form of the portal has.
+std::string MensajeDemasiadosCampos();
+
 // The link text that replaces "[FICHERO]": the path from the directory named
 // "pdf" on, or the whole path when there is none.
 std::string EnlacePDF(const std::string& ficheroPDF);

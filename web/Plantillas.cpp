@@ -194,7 +194,7 @@ std::string FiltrosConfigurados(TVIDUZADUDA& m) {
 
 std::string Copyright(TVIDUZADUDA& m) {
   IniFile ini;
-  if (auto path = FindFileNoCase(m.DirPrograma, "varuvaro.ini")) ini = IniFile::Load(*path);
+  if (auto path = FindFileNoCase(m.DirPrograma, FicheroAjustes())) ini = IniFile::Load(*path);
   return ini.Lee("ACCESO", "COPYRIGHT", "\xA9 VaruvAro");
 }
 

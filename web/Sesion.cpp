@@ -29,6 +29,9 @@ namespace {
 
 constexpr size_t kMaxFicheroSesion = 64 * 1024;
 constexpr size_t kMaxSesionId = 200;
+// Longest request mark (ACCIONID, INTRANET) a session keeps: the token is a
+// number below 1000 and INTRANET a flag, so anything longer is not theirs.
+constexpr size_t kMaxMarcaSesion = 20;
 const char* const kAnonimo = "ANONIMO.";
 const char* const kXsid = "XSID";
 
@@ -90,6 +93,12 @@ int TipoGuardado(const TListCampos& d) {
 
 std::string Si(bool b) { return b ? "S" : ""; }
 
+// A request mark as the session keeps it: empty when it is too long to be one.
+std::string Marca(const TVIDUZADUDA& m, std::string_view nombre) {
+  std::string v = m.ListCampos.Valor(nombre);
+  return v.size() <= kMaxMarcaSesion ? v : std::string();
+}
+
 // The first keys of every session file: who, from where, when, and the
 // request's own marks.
 TListCampos InicioSesion(const TVIDUZADUDA& m, const std::string& usr, const std::string& desc, const std::string& ip,
@@ -101,8 +110,8 @@ TListCampos InicioSesion(const TVIDUZADUDA& m, const std::string& usr, const std
   l.Pon("FECHA", IntToStr(ahora.fecha));
   l.Pon("HORA", IntToStr(ahora.hora));
   l.Pon("TUSR", IntToStr(tipo));
-  l.Pon("ACCIONID", m.ListCampos.Valor("ACCIONID"));
-  l.Pon("INTRANET", m.ListCampos.Valor("INTRANET"));
+  l.Pon("ACCIONID", Marca(m, "ACCIONID"));
+  l.Pon("INTRANET", Marca(m, "INTRANET"));
   if (m.CitaActual != 0) l.Pon("CITA", IntToStr(m.CitaActual));
   return l;
 }
@@ -139,7 +148,10 @@ void Graba(TVIDUZADUDA& m, const TListCampos& l) {
   const std::string& id = m.Usuario.SesionId;
   if (id == kXsid || !SesionIdValida(id)) return;
   MakeDir(m.DirSesion);
-  if (!WriteFileAtomic(m.DirSesion + id + ".AUTH", TextoSesion(l)))
+  std::string texto = TextoSesion(l);
+  // A file the next request would refuse to read is never written.
+  if (texto.size() > kMaxFicheroSesion) throw Error("Sesi\xF3n demasiado grande para " + Recorta(id));
+  if (!WriteFileAtomic(m.DirSesion + id + ".AUTH", texto, kModoPrivado))
     throw Error("No se puede grabar la sesi\xF3n " + id);
 }
 

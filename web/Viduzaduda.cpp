@@ -1,6 +1,10 @@
 #include "web/Viduzaduda.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include "kernel/Formato.h"
 #include "kernel/KestoHTML.h"
@@ -18,6 +22,9 @@ namespace vv {
 
 namespace {
 TVIDUZADUDA* g_actual = nullptr;
+// The stamp file of a folder's last purge, and the time between two purges.
+const char* const kSelloPurga = ".purga";
+constexpr std::time_t kIntervaloPurga = 60;
 }  // namespace
 
 TVIDUZADUDA& Viduzaduda() {
@@ -85,7 +92,7 @@ void TVIDUZADUDA::LeeSustituciones() {
 
 void TVIDUZADUDA::LeeAjustes() {
   IniFile ini;
-  if (auto path = FindFileNoCase(DirPrograma, "varuvaro.ini")) ini = IniFile::Load(*path);
+  if (auto path = FindFileNoCase(DirPrograma, FicheroAjustes())) ini = IniFile::Load(*path);
   Tiempo = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPO", 15));
   MaxIntentos = static_cast<int>(ini.LeeEntero("ACCESO", "INTENTOS", 5));
   PaginaPrincipal = ini.Lee("ACCESO", "PRINCIPAL", "varuvaro.htm");
@@ -158,11 +165,38 @@ void TVIDUZADUDA::Reinicia() {
   Usuario.Reinicia();
 }
 
+namespace {
+
+// Whether the folder is due for a purge: its stamp file (hidden, so no mask
+// of the purge matches it) is older than a minute or missing; it is touched
+// at once, so the other requests of that minute skip the folder. Two
+// processes that both find it due both purge, which does no harm.
+bool TocaPurgar(const std::string& dir) {
+  std::string sello = dir + kSelloPurga;
+  struct stat st {};
+  if (stat(sello.c_str(), &st) == 0 && st.st_mtime > std::time(nullptr) - kIntervaloPurga &&
+      st.st_mtime <= std::time(nullptr))
+    return false;
+  int fd = open(sello.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kModoPrivado);
+  if (fd >= 0) {
+    futimens(fd, nullptr);
+    close(fd);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Old generated files and sessions go, but a folder is looked through at
+// most once a minute: with thousands of sessions a scan per request would
+// cost every request more than its own work.
 void TVIDUZADUDA::PurgaFicheros() {
-  BorraAntiguos(DirPDF + "*.pdf", 3);
-  BorraAntiguos(DirPDF + "*.csv", 3);
-  BorraAntiguos(DirTmp + "*.*", 6);
-  BorraAntiguos(DirSesion + "*.AUTH", 720);
+  if (TocaPurgar(DirPDF)) {
+    BorraAntiguos(DirPDF + "*.pdf", 3);
+    BorraAntiguos(DirPDF + "*.csv", 3);
+  }
+  if (TocaPurgar(DirTmp)) BorraAntiguos(DirTmp + "*.*", 6);
+  if (TocaPurgar(DirSesion)) BorraAntiguos(DirSesion + "*.AUTH", 720);
 }
 
 }  // namespace vv

@@ -215,11 +215,11 @@ TABLES = [
      ['BLOQUE', 'ITEMS'], [], 'installation texts: general row, background sheets, page texts'),
     # ---- web access ------------------------------------------------------
     ('WEBGRUPOS', [
-        C('CODIGO', 'c(10)', True), C('DESCRIPCION', 'c(80)'), C('CLAVE', 'c(20)'),
+        C('CODIGO', 'c(10)', True), C('DESCRIPCION', 'c(80)'), C('CLAVE', 'c(128)'),
         C('INTENTOS', 'int', False, 0), C('PARAMETROS', 'text'), C('COMENTARIO', 'text')],
      ['CODIGO'], [], 'web user groups: rights and access condition in PARAMETROS'),
     ('WEBUSR', [
-        C('CODIGO', 'c(25)', True), C('ORDEN', 'int', True), C('CLAVE', 'c(20)'),
+        C('CODIGO', 'c(25)', True), C('ORDEN', 'int', True), C('CLAVE', 'c(128)'),
         C('GRUPO', 'c(10)'), C('DESCRIPCION', 'c(80)'), C('QUIEN', 'c(25)'), alta(),
         C('INTENTOS', 'int', False, 0), C('CADUCIDAD', 'int', False, 30000101),
         C('TERMINAL', 'c(60)', False, ''), C('LOGIN', 'dt', False, LIVEDT),
@@ -249,6 +249,9 @@ TABLES = [
         C('ID', 'c(40)', True), C('PDF', 'text'), alta()],
      ['ID'], [], 'signed request PDFs fetched by link (PDF: bytes or "B64" + Base64)'),
     # ---- audit -----------------------------------------------------------
+    ('PACINTENTOS', [
+        C('PID', 'c(40)', True), C('INTENTOS', 'int', False, 0), C('ULTIMO', 'dt')],
+     ['PID'], [], 'failed patient logins (record number and key, or one analysis) per record number'),
     ('LOPD1', [
         C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('TERMINAL', 'c(60)'), C('STATUS', 'int')],
      [], [('LOPD1_CUANDO', ['CUANDO'])], 'audit: every login attempt (3 failed, 4 accepted)'),
@@ -257,6 +260,11 @@ TABLES = [
         C('MODULO', 'c(4)')],
      [], [('LOPD2_ANALISIS', ['SID', 'FECHA']), ('LOPD2_CUANDO', ['CUANDO'])],
      'audit: every report consulted or sent'),
+    ('LOPD3', [
+        C('CUANDO', 'dt', True), C('QUIEN', 'c(80)'), C('PID', 'c(40)'), C('TERMINAL', 'c(60)'),
+        C('STATUS', 'int')],
+     [], [('LOPD3_CUANDO', ['CUANDO']), ('LOPD3_PID', ['PID'])],
+     'audit: every look-up of a patient by record number in the request form (1 found, 0 not)'),
     ('ACCESOS', [
         C('CODIGO', 'c(20)', True), C('DESCRIPCION', 'c(80)')],
      ['CODIGO'], [], 'small table read by the per-request connection check'),

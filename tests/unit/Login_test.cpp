@@ -50,7 +50,7 @@ TEST_F(Login, CadenaDeAcceso) {
       {"GRP", "otra", 5, 2, "WEBGRUPOS", "1"},
       {"GRPOFF", "secreta", 7, 2, "WEBGRUPOS", "1000"},
       {"GRPLOCK", "secreta", 6, 2, "WEBGRUPOS", "6"},
-      {"GRPLOCK", "otra", 5, 2, "WEBGRUPOS", "7"},
+      {"GRPLOCK", "otra", 6, 2, "WEBGRUPOS", "6"},  // locked: the same answer, no count
       {"NADIE", "secreta", 5, -1, "WEBUSR", "<sin fila>"},
       {"", "", 5, -1, "WEBUSR", "<sin fila>"},
       {largo, "secreta", 5, -1, "WEBUSR", "<sin fila>"},

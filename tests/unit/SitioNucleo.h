@@ -73,7 +73,8 @@ class SitioNucleo {
       inicial_ = "SET search_path TO " + esquema_;
     } else {
       base_ = std::string("DRIVER=") + kDriverSqlite + ";Database=" + dir_ + "lab.db";
-      admin_ = std::make_unique<db::Connection>(base_);
+      // The fixture makes the database file itself (the portal never does).
+      admin_ = std::make_unique<db::Connection>(base_ + ";NoCreat=0");
       // A test database need not survive a power cut: no waiting for the disk.
       admin_->Execute("PRAGMA synchronous=OFF");
       admin_->Execute("PRAGMA journal_mode=MEMORY");

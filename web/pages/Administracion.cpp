@@ -370,7 +370,8 @@ std::string GuardaUsuario(TVIDUZADUDA& m) {
   db::Connection& cn = m.Conexion();
   std::string msg = ValidaUsuario(cn, f);
   if (!msg.empty()) return msg;
-  std::string clave = f.clave2.empty() ? std::string() : ClaveGuardada(m.DirPrograma, f.codigo, f.clave2);
+  std::string clave =
+      f.clave2.empty() ? std::string() : ClaveGuardada(m.DirPrograma, f.codigo, f.clave2, AnchoClave(cn, "WEBUSR"));
   return f.crear ? CreaUsuario(m, f, clave) : ModificaUsuario(m, f, clave);
 }
 
@@ -429,7 +430,8 @@ std::string GuardaGrupo(TVIDUZADUDA& m) {
   for (size_t i = 0; i < filtros.size(); ++i) p.Pon("FILTRO" + IntToStr(static_cast<long long>(i)), filtros[i]);
   for (const char* nombre : kAjustesGrupo) p.Pon(nombre, Campo(m, nombre));
   std::string parametros = p.Texto();
-  std::string clave = clave2.empty() ? std::string() : ClaveGuardada(m.DirPrograma, codigo, clave2);
+  std::string clave =
+      clave2.empty() ? std::string() : ClaveGuardada(m.DirPrograma, codigo, clave2, AnchoClave(cn, "WEBGRUPOS"));
   try {
     if (crear) {
       cn.Execute("INSERT INTO WEBGRUPOS (CODIGO,DESCRIPCION,CLAVE,INTENTOS,PARAMETROS,COMENTARIO) "

@@ -177,7 +177,7 @@ long long NumeroCampo(const TVIDUZADUDA& m, const char* campo, bool fecha) {
     }
     if (int f = LeeFecha(v); f > 0) return f;
   }
-  throw Error(std::string("Valor no v\xE1lido en ") + campo + ": " + EscapaTexto(v));
+  throw Error(std::string("Valor no v\xE1lido en ") + campo + ": " + EscapaTexto(Recorta(v)));
 }
 
 std::string FechaTexto(long long f) {
@@ -659,7 +659,7 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
       long long dias = 1;
       if (!d.empty()) {
         auto n = ParseInt(d);
-        if (!n || *n < 0 || *n > 36500) throw Error("N\xFA" "mero de d\xED" "as no v\xE1lido: " + EscapaTexto(d));
+        if (!n || *n < 0 || *n > 36500) throw Error("N\xFA" "mero de d\xED" "as no v\xE1lido: " + EscapaTexto(Recorta(d)));
         dias = *n;
       }
       std::string formato = a.Formato.empty() ? "yyyy-mm-dd hh:nn:ss" : a.Formato;

@@ -1,0 +1,7 @@
+// The end-to-end tests log into a temporary directory of their own.
+#include "tests/LogTemporal.h"
+
+namespace {
+[[maybe_unused]] ::testing::Environment* const kLog =
+    ::testing::AddGlobalTestEnvironment(new vv::test::LogTemporal("e2e_tests"));
+}  // namespace
