@@ -303,7 +303,7 @@ TEST_F(Endurecimiento, HistoriaDentroDeLaCondicion) {
 // A new site stores strong keys; an old key still logs in and is written
 // again in the strong form, unless its column is too narrow to hold it whole.
 TEST(EndurecimientoClaves, ClavesFuertes) {
-  Site s(true);
+  Site s(true, "--rondas-demo 600000");
   auto sql = [&](const std::string& q) { return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' \"" + q + "\""); };
   const std::string fuerte = "$pbkdf2-sha256$600000$";
   EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRAPENA'").rfind(fuerte, 0), 0u);

@@ -48,7 +48,7 @@ Site::Site(bool demo, const std::string& extraArgs) {
   dir_ = tmpl;
   int rc = 0;
   std::string cmd = std::string(VV_SOURCE_DIR) + "/install/mksite " + dir_ + " --build " + VV_BUILD_DIR +
-                    (demo ? "" : " --no-demo") + " " + extraArgs + " >/dev/null 2>&1";
+                    (demo ? "" : " --no-demo") + " --rondas-demo 1000 " + extraArgs + " >/dev/null 2>&1";
   Shell(cmd, &rc);
   if (rc != 0) throw std::runtime_error("mksite failed: " + cmd);
 }
