@@ -7,15 +7,8 @@
 #   bench/entrega.sh [BUILDDIR]   (an optimised build, made when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build-rel}"
-command -v hyperfine >/dev/null || install/deps.sh test
-if [ ! -x "$build/varuvaro" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_TESTS=OFF >/dev/null
-  ninja -C "$build" varuvaro varuvaro-admin varuvaro-pdf
-fi
-work="$(mktemp -d /tmp/vvbench.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/floor" bench/floor.c
+. bench/comun.sh
+prepara_bench "${1:-build-rel}"
 site="$(install/mksite "$work/site" --build "$build")"
 db="$site/data/lab.db"
 sql() { sqlite3 -bail "$db" "$1"; }
