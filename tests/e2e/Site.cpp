@@ -70,7 +70,10 @@ Answer Site::Run(const std::map<std::string, std::string>& env, const std::strin
     setenv("PATH", "/usr/bin:/bin", 1);
     setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
     setenv("REMOTE_ADDR", "127.0.0.1", 1);
-    if (const char* a = std::getenv("ASAN_OPTIONS")) setenv("ASAN_OPTIONS", a, 1);
+    // The sanitizers' settings reach the program under test too, with the
+    // suppressions of the third-party drivers' own leaks.
+    for (const char* n : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* a = std::getenv(n)) setenv(n, a, 1);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::string prog = CgiBin() + "varuvaro";
     execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
