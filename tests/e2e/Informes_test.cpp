@@ -140,9 +140,12 @@ class InformesTest : public ::testing::TestWithParam<std::string> {
   // A live complete analysis (SID|FECHA) of the doctor without stored
   // documents: the newest with some validated result not yet printed, or,
   // with n > 0, the n-th oldest (already printed ones included).
+  // An ordinary complete analysis of the doctor: the demo patient ACO-1,
+  // who shows the pictures, histories and dosing calendar under a centre's
+  // model, is left to the tests of those.
   std::string Analisis(const std::string& medico, size_t n = 0) const {
     std::string sql = std::string("SELECT A.SID, A.FECHA FROM ADATOS A WHERE A.DEMO1='") + medico +
-                      "' AND A.BLOQUEADO='0' AND A.BAJA=" + kVivo +
+                      "' AND A.PID<>'ACO-1' AND A.BLOQUEADO='0' AND A.BAJA=" + kVivo +
                       " AND NOT EXISTS (SELECT 1 FROM AVALOR V WHERE V.SID=A.SID AND V.FECHA=A.FECHA AND V.STATUS IN "
                       "('D','F','P','R','d','r') AND V.BAJA=" + kVivo + ")"
                       " AND NOT EXISTS (SELECT 1 FROM DOCUMENTOS D WHERE D.SID=A.SID AND D.FECHA=A.FECHA)"
