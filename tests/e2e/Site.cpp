@@ -66,14 +66,17 @@ Answer Site::Run(const std::map<std::string, std::string>& env, const std::strin
     dup2(out[1], 1);
     close(in[1]);
     close(out[0]);
+    // The sanitizers' settings reach the program under test too, with the
+    // suppressions of the third-party drivers' own leaks: read before the
+    // environment is cleared.
+    std::vector<std::pair<std::string, std::string>> sanitizers;
+    for (const char* n : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* a = std::getenv(n)) sanitizers.emplace_back(n, a);
     clearenv();
     setenv("PATH", "/usr/bin:/bin", 1);
     setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
     setenv("REMOTE_ADDR", "127.0.0.1", 1);
-    // The sanitizers' settings reach the program under test too, with the
-    // suppressions of the third-party drivers' own leaks.
-    for (const char* n : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* a = std::getenv(n)) setenv(n, a, 1);
+    for (const auto& [n, v] : sanitizers) setenv(n.c_str(), v.c_str(), 1);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::string prog = CgiBin() + "varuvaro";
     execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
