@@ -196,6 +196,10 @@ void TVIDUZADUDA::PurgaFicheros() {
     BorraAntiguos(DirPDF + "*.csv", 3);
   }
   if (TocaPurgar(DirTmp)) BorraAntiguos(DirTmp + "*.*", 6);
+  // The kernel's numbered temporary files and the report barcodes go to TMP/
+  // beside the program, a folder apart from tmp/ where names keep their case.
+  std::string tmpNucleo = DirPrograma + "TMP/";
+  if (IsDirectory(tmpNucleo) && TocaPurgar(tmpNucleo)) BorraAntiguos(tmpNucleo + "*.*", 6);
   if (TocaPurgar(DirSesion)) BorraAntiguos(DirSesion + "*.AUTH", 720);
 }
 

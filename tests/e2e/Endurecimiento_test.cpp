@@ -211,6 +211,20 @@ TEST_F(Endurecimiento, PurgaUnaVezPorMinuto) {
   EXPECT_GT(fs::last_write_time(sello), hace(1));
 }
 
+// The kernel's temporary files and the report barcodes in TMP/ are purged
+// like those of tmp/, so reports with barcodes do not fill the disk.
+TEST_F(Endurecimiento, PurgaLosTemporalesDelNucleo) {
+  std::string dir = site_->CgiBin() + "TMP/";
+  fs::create_directories(dir);
+  std::string viejo = dir + "CODIGO123.bmp", nuevo = dir + "00000001.tmp";
+  ASSERT_TRUE(vv::WriteWholeFile(viejo, "BM"));
+  ASSERT_TRUE(vv::WriteWholeFile(nuevo, "x"));
+  fs::last_write_time(viejo, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  site_->Get("ACCION=MENU");
+  EXPECT_FALSE(fs::exists(viejo));
+  EXPECT_TRUE(fs::exists(nuevo));
+}
+
 // A second portal in the same folder reads the settings named like itself,
 // and logs under its own name.
 TEST_F(Endurecimiento, AjustesConElNombreDelPrograma) {
