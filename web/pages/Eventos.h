@@ -1,0 +1,47 @@
+// Client of the external reports service: another laboratory's SOAP service
+// that lists a patient's reports and hands one report over as a PDF. The
+// portal speaks HTTP/1.1 to it over a TCP connection with time and size
+// limits; sglac.txt in the program's directory names the host and port.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vv {
+
+class TVIDUZADUDA;
+
+class TEventos {
+ public:
+  // Reads the settings (CargaAjustes): sglac.txt and the service's namespace.
+  explicit TEventos(TVIDUZADUDA& m);
+
+  // False when sglac.txt names no host: callers then skip the service.
+  bool Configurado() const { return !Ip.empty(); }
+
+  // Short listing of a patient's reports (Parametros is the DNI for the
+  // patient pages): fills the patient data and the sorted Lista.
+  void ObtenListado(const std::string& parametros, const std::string& centro);
+  // Long listing for the analysis list: one line per report, unsorted.
+  std::vector<std::string> ObtenListadoCompleto(const std::string& parametros, const std::string& centro);
+  // One report: true with its PDF in Informe; false with Respuesta holding
+  // the page to show instead.
+  bool ObtenInforme(const std::string& centro, const std::string& sid, const std::string& fecha);
+
+  // Settings.
+  std::string Ip, Centro, EspacioNombres;
+  int Puerto = 0;
+  // Patient data of the last listing and the last listed report.
+  std::string Nif, Nombre, Apellidos, FNacimiento, Sexo;
+  std::string Referencia, FIngreso, FEmision, Estado, CodigoInternet;
+  // Lines of the last short listing (FINGRESO|REFERENCIA|FEMISION|ESTADO).
+  std::vector<std::string> Lista;
+  // Raw answer of the last exchange (or the page shown instead) and the
+  // decoded report bytes of ObtenInforme.
+  std::string Respuesta, Informe;
+
+ private:
+  TVIDUZADUDA& m_;
+};
+
+}  // namespace vv
