@@ -5,6 +5,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
+#include "platform/Vigilante.h"
 
 namespace vv::cgi {
 
@@ -88,10 +89,16 @@ Request ReadRequest(std::FILE* in) {
   return r;
 }
 
-void WriteAnswer(std::FILE* out, const std::string& contentType, const std::string& body) {
+std::string AnswerHead(const std::string& contentType, size_t bodySize) {
   std::string head = "Status: 200 OK\r\n";
   if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
-  head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  head += "Content-Length: " + std::to_string(bodySize) + "\r\n\r\n";
+  return head;
+}
+
+void WriteAnswer(std::FILE* out, const std::string& contentType, const std::string& body) {
+  std::string head = AnswerHead(contentType, body.size());
+  vigilante::RespuestaEmpezada();
   std::fwrite(head.data(), 1, head.size(), out);
   std::fwrite(body.data(), 1, body.size(), out);
   std::fflush(out);
@@ -106,6 +113,7 @@ bool WriteFileAnswer(std::FILE* out, const std::string& contentType, const std::
   std::string head = "Status: 200 OK\r\nContent-Type: " + contentType + "\r\n";
   if (size >= 0) head += "Content-Length: " + std::to_string(size) + "\r\n";
   head += "\r\n";
+  vigilante::RespuestaEmpezada();
   std::fwrite(head.data(), 1, head.size(), out);
   char buf[65536];
   size_t n;

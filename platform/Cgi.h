@@ -36,8 +36,10 @@ struct Request {
 // Reads the request from the CGI environment and, for POST, from `in`.
 Request ReadRequest(std::FILE* in = stdin);
 
-// Writes a CGI answer: status 200, the content type (omitted when empty) and,
-// when a body is given, its length.
+// The header block of an answer of `bodySize` bytes: status 200, the
+// content type (omitted when empty) and the length.
+std::string AnswerHead(const std::string& contentType, size_t bodySize);
+// Writes a CGI answer with that header block.
 void WriteAnswer(std::FILE* out, const std::string& contentType, const std::string& body);
 // Streams a file as the body; false when it cannot be opened.
 bool WriteFileAnswer(std::FILE* out, const std::string& contentType, const std::string& path);

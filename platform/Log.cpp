@@ -76,6 +76,15 @@ void TLog::SetIntervalo(int ms) {
   intervalo_ = ms;
 }
 
+std::string TLog::Linea(std::chrono::system_clock::time_point t, const std::string& mensaje) {
+  std::tm tm = LocalTm(t);
+  long ms = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+  return std::string(stamp) + " -> " + Recorta(mensaje, kMaxMensaje) + "\r\n";
+}
+
 std::string TLog::NombreDelDia(std::chrono::system_clock::time_point t) const {
   std::tm tm = LocalTm(t);
   std::string name = BaseName(fichero_) + "_" + std::to_string(IsoWeek(tm)) + ".log";
@@ -170,11 +179,7 @@ void TLog::Escribe(const std::string& mensaje) noexcept {
       Cierra();
     if (!abierto_) Abre();
     if (abierto_) {
-      long ms = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-      std::string line = std::string(stamp) + " -> " + Recorta(mensaje, kMaxMensaje) + "\r\n";
+      std::string line = Linea(now, mensaje);
       if (fd_ < 0) {
         Fallo("errorlog1.txt", "Error flog -1 " + line);
         abierto_ = false;

@@ -36,7 +36,11 @@ class TLog {
   // printf-style formatting, then Escribe. Never raises.
   void EscribeFmt(const char* fmt, ...) noexcept __attribute__((format(printf, 2, 3)));
 
-  // The file name the log uses for the given day (exposed for tests).
+  // The line "hh:nn:ss.zzz -> message\r\n" as written at moment t (also
+  // prepared ahead for the request watchdog, which cannot format in a signal).
+  static std::string Linea(std::chrono::system_clock::time_point t, const std::string& mensaje);
+
+  // The file name the log uses for the given day (also the watchdog's file).
   std::string NombreDelDia(std::chrono::system_clock::time_point t) const;
 
   // Directory where the error files go (the program's directory).

@@ -312,6 +312,20 @@ int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip,
   return r;
 }
 
+namespace {
+
+// The laboratory system keeps a patient's access key in PACIENTE.PWD as the
+// text it prints for the patient, compared without regard to case. An
+// installation may store a strong key there instead (made with
+// "varuvaro-admin clave PID KEY" on a site with strong keys): it is checked
+// as a strong key of the lower-cased key and the record number.
+bool ClavePacienteCoincide(const std::string& guardada, const std::string& pid, const std::string& dada) {
+  if (EsClaveFuerte(guardada)) return ClaveCoincide(guardada, pid, Lower(dada), "");
+  return Upper(dada) == Upper(guardada);
+}
+
+}  // namespace
+
 bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
   m.PidActual = Trim(m.ListCampos.Valor("PID"));
   if (m.PidActual.empty()) m.PidActual = Trim(m.ListCampos.Valor("USR"));
@@ -327,7 +341,7 @@ bool CompruebaPaciente(TVIDUZADUDA& m, std::string& pagina) {
     guardada = m.Conexion().Scalar(sql, {m.PidActual});
   }
   // An empty stored password never matches: the given one is never empty here.
-  bool correcto = guardada && Upper(dada) == Upper(TrimRight(*guardada));
+  bool correcto = guardada && ClavePacienteCoincide(TrimRight(*guardada), m.PidActual, dada);
   AnotaIntentoPaciente(m, admisible ? m.PidActual : std::string(), correcto, bloqueado);
   if (!correcto) {
     pagina = "errorno.htm";

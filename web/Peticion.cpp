@@ -1,5 +1,6 @@
 #include "web/Peticion.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/Ini.h"
 #include "web/Despachador.h"
 #include "platform/Log.h"
+#include "platform/Vigilante.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {
@@ -71,6 +73,23 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
   }
 }
 
+// Arms the request's time limit with the answer the user gets past it.
+void ArmaVigilante(int segundos) {
+  if (segundos <= 0) {
+    vigilante::Desarma();
+    return;
+  }
+  std::string mensaje = "La petici\xF3n ha superado su tiempo l\xEDmite (" + std::to_string(segundos) +
+                        " segundos) y se ha interrumpido; int\xE9ntelo de nuevo en unos minutos";
+  std::string cuerpo = "<html><body>" + mensaje + "</body></html>";
+  auto vence = std::chrono::system_clock::now() + std::chrono::seconds(segundos);
+  const TLog& log = DameLog();
+  std::string ruta = log.Fichero().empty() ? std::string() : log.NombreDelDia(vence);
+  vigilante::Arma(segundos, cgi::AnswerHead("text/html", cuerpo.size()) + cuerpo, ruta,
+                  TLog::Linea(vence, "Peticion interrumpida: tiempo limite de " + std::to_string(segundos) +
+                                         " s superado"));
+}
+
 }  // namespace
 
 std::string MensajeDemasiadosCampos() {
@@ -104,9 +123,13 @@ void WebModuleCreate(const std::string& dirPrograma) {
 
 void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out) {
   std::unique_ptr<TVIDUZADUDA> m;
+  // Set-up reads the settings and opens the database: it runs under the
+  // default limit, then the request under the installation's.
+  ArmaVigilante(kTiempoPeticion);
   try {
     m = std::make_unique<TVIDUZADUDA>(dirPrograma);
     m->LeeConfiguracion();
+    ArmaVigilante(m->TiempoPeticion);
   } catch (const std::exception& e) {
     Escribe(std::string("Devuelve error ") + e.what());
     cgi::WriteAnswer(out, "", "");

@@ -95,6 +95,7 @@ void TVIDUZADUDA::LeeAjustes() {
   if (auto path = FindFileNoCase(DirPrograma, FicheroAjustes())) ini = IniFile::Load(*path);
   Tiempo = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPO", 15));
   MaxIntentos = static_cast<int>(ini.LeeEntero("ACCESO", "INTENTOS", 5));
+  TiempoPeticion = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPOPETICION", kTiempoPeticion));
   PaginaPrincipal = ini.Lee("ACCESO", "PRINCIPAL", "varuvaro.htm");
   BotonMenu = ini.Lee("ACCESO", "MENU", "");
   BotonSalir = ini.Lee("ACCESO", "SALIR", "");

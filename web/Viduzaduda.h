@@ -16,6 +16,10 @@
 
 namespace vv {
 
+// Default time limit of a request in seconds: well above the database's own
+// limits, so it only ends requests stuck where those cannot reach.
+inline constexpr int kTiempoPeticion = 300;
+
 class Tnucleus;
 class TDMImprime;
 class TKestoHTML;
@@ -76,6 +80,9 @@ class TVIDUZADUDA {
   std::string UrlPDF = "pdf/";
 
   int Tiempo = 15;
+  // Seconds a request may run before the watchdog ends it ([ACCESO]
+  // TIEMPOPETICION; 0 turns the watchdog off).
+  int TiempoPeticion = kTiempoPeticion;
   int MaxIntentos = 5;
   std::string PaginaPrincipal = "varuvaro.htm";
   std::string BotonMenu;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +274,22 @@ TEST_F(Endurecimiento, PacientesConIntentosYBloqueo) {
   }
 }
 
+// A patient's access key may be stored as a strong key instead of the text
+// the laboratory prints: the patient still logs in with the printed key, in
+// any case, and a wrong key is refused.
+TEST_F(Endurecimiento, ClaveDePacienteGuardadaFuerte) {
+  std::string cgi = site_->CgiBin();
+  std::string clave = Shell("'" + cgi + "varuvaro-admin' --site '" + cgi + "' clave 100008 Ab12cd --rondas 1000");
+  ASSERT_EQ(clave.rfind("$pbkdf2-sha256$1000$", 0), 0u) << clave;
+  clave.pop_back();
+  // Through a file: the key's "$" signs must not meet the shell.
+  vv::WriteWholeFile(site_->Dir() + "/clave.sql", "UPDATE PACIENTE SET PWD='" + clave + "' WHERE PID='100008';\n");
+  Shell("sqlite3 '" + site_->Dir() + "/data/lab.db' < '" + site_->Dir() + "/clave.sql'");
+  std::string rechazo = site_->Get("ACCION=PACIENTE&PID=100008&PWD=otra").body;
+  EXPECT_NE(site_->Get("ACCION=PACIENTE&PID=100008&PWD=AB12CD").body, rechazo);
+  EXPECT_EQ(site_->Get("ACCION=PACIENTE&PID=100008&PWD=" + clave).body, rechazo);
+}
+
 // The same on PostgreSQL (when VV_TEST_PGSERVER names a test server): a
 // table held locked by another session stops the request at the lock limit.
 TEST(EndurecimientoBase, BaseBloqueadaPostgres) {
@@ -287,6 +304,44 @@ TEST(EndurecimientoBase, BaseBloqueadaPostgres) {
   usleep(1500000);
   Answer a = s.Get("ACCION=MENU&USR=drapena&PWD=pena2024");
   EXPECT_NE(a.body.find(vv::db::kBaseOcupada), std::string::npos) << a.body.substr(0, 400);
+  Shell("psql -X -q '" + std::string(servidor) + " dbname=postgres' -c 'DROP DATABASE " + base +
+        " WITH (FORCE)' >/dev/null 2>&1");
+}
+
+// A database server that stops answering in the middle of an exchange (here
+// a relay that freezes on the dispatcher's first query) is out of reach of
+// the database's own limits: the request's watchdog ends the request with
+// an error page and a log line instead of holding it for good.
+TEST(EndurecimientoBase, ServidorQueDejaDeResponder) {
+  const char* servidor = std::getenv("VV_TEST_PGSERVER");
+  const char* puertoPg = std::getenv("VV_PG_PORT");
+  if (!servidor || !puertoPg) GTEST_SKIP() << "VV_TEST_PGSERVER not set";
+  std::string base = "vvcongela" + std::to_string(getpid());
+  std::string conexion = std::string(servidor) + " dbname=" + base;
+  Site s(true, "--postgres '" + conexion + "' --crear-pg");
+  std::string fuente = VV_SOURCE_DIR;
+  std::string dir = s.Dir() + "/congela";
+  Shell("mkdir -p '" + dir + "' && (setsid '" + fuente + "/tests/pg/congela.py' " + puertoPg +
+        " accesos > '" + dir + "/puerto' 2>/dev/null & echo $! > '" + dir + "/pid')");
+  std::string puerto;
+  for (int i = 0; i < 100 && puerto.empty(); ++i) {
+    usleep(50000);
+    puerto = Shell("head -1 '" + dir + "/puerto'");
+    while (!puerto.empty() && puerto.back() == '\n') puerto.pop_back();
+  }
+  ASSERT_FALSE(puerto.empty());
+  Shell("sed -i 's/Port=" + std::string(puertoPg) + ";/Port=" + puerto + ";/' '" + s.CgiBin() + "nucleus.ini'");
+  Shell("sed -i '/^\\[ACCESO\\]/a TIEMPOPETICION=3' '" + s.CgiBin() + "varuvaro.ini'");
+
+  auto inicio = std::chrono::steady_clock::now();
+  Answer a = s.Get("ACCION=MENU&USR=drapena&PWD=pena2024");
+  auto segundos = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio).count();
+  Shell("kill $(cat '" + dir + "/pid') 2>/dev/null");
+  EXPECT_LT(segundos, 30);
+  EXPECT_NE(a.body.find("tiempo l\xEDmite (3 segundos)"), std::string::npos) << a.headers << a.body.substr(0, 400);
+  EXPECT_EQ(a.Header("Content-Length"), std::to_string(a.body.size()));
+  std::string log = Shell("cat '" + s.CgiBin() + "'log/*.LOG");
+  EXPECT_NE(log.find("Peticion interrumpida: tiempo limite de 3 s superado"), std::string::npos);
   Shell("psql -X -q '" + std::string(servidor) + " dbname=postgres' -c 'DROP DATABASE " + base +
         " WITH (FORCE)' >/dev/null 2>&1");
 }

@@ -47,3 +47,29 @@ TEST(Lighttpd, ServesTheProgramAndClosesItsDirectory) {
   std::string tipo = Shell("curl -s -o /dev/null -w '%{content_type}' '" + base + "/cgi-bin/varuvaro'");
   EXPECT_EQ(tipo, "text/html");
 }
+
+// Bodies through the web server: a form of tens of thousands of tiny fields
+// gets the program's own refusal (the program stops reading fields at its
+// cap), and a body over the server's size limit never reaches the program.
+TEST(Lighttpd, CuerposGrandesYCamposSinFin) {
+  if (Shell("command -v lighttpd").empty() || Shell("command -v curl").empty())
+    GTEST_SKIP() << "lighttpd o curl no instalados (install/deps.sh test)";
+  int puerto = PuertoLibre();
+  Site s(true, "--port " + std::to_string(puerto));
+  Servidor servidor(s, puerto);
+  std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/cgi-bin/varuvaro";
+  std::string dir = s.Dir() + "/cuerpos";
+  Shell("mkdir -p '" + dir + "' && /usr/bin/python3 -c \"import sys; sys.stdout.write('IP=&' * 2000000)\" > '" + dir +
+        "/campos' && head -c 12000000 /dev/zero | tr '\\\\0' a > '" + dir + "/grande'");
+
+  std::string campos = Shell("curl -s --max-time 60 --data-binary @'" + dir + "/campos' '" + url + "'");
+  EXPECT_NE(campos.find("Demasiados campos en la petici\xF3n (m\xE1ximo 10000)"), std::string::npos)
+      << campos.substr(0, 300);
+  EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 60 --data-binary @'" + dir + "/grande' '" + url +
+                  "'"),
+            "413");
+  // The server and the program are still there for the next user.
+  EXPECT_NE(Shell("curl -s --data-binary 'ACCION=ACCESO&USR=DRAPENA&PWD=pena2024' '" + url + "'")
+                .find("Consulta de Resultados"),
+            std::string::npos);
+}
