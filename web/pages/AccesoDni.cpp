@@ -228,11 +228,11 @@ std::string Estado(TVIDUZADUDA& m, const std::string& sid, const std::string& fe
 
 std::string Imagen(char estado) {
   switch (estado) {
-    case 'B': return "<img src=\"Candado.png\">";
-    case 'C': return "<img src=\"ok.png\">";
-    case 'I': return "<img src=\"printer.png\">";
-    case 'P': return "<img src=\"kok.png\">";
-    default: return "<img src=\"ko.png\">";
+    case 'B': return "<img src=\"public/images/Candado.png\" alt=\"Bloqueado\">";
+    case 'C': return "<img src=\"public/images/ok.png\" alt=\"Completo\">";
+    case 'I': return "<img src=\"public/images/printer.png\" alt=\"Impreso\">";
+    case 'P': return "<img src=\"public/images/kok.png\" alt=\"En curso\">";
+    default: return "<img src=\"public/images/ko.png\" alt=\"Pendiente\">";
   }
 }
 
@@ -271,9 +271,9 @@ std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::strin
     std::string celdas;
     for (int c : campos) celdas += "<td>" + EscapaTexto(demos.Valor(std::to_string(c))) + "</td>";
     if (estado == "C" || estado == "I")
-      celdas += "<td><a href=\"varuvaro.exe?ACCION=INFORMEWEB&KODE=" +
+      celdas += "<td><a href=\"varuvaro?ACCION=INFORMEWEB&KODE=" +
                 CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) + "&SESSION=" + sesion +
-                "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
+                "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
     else
       celdas += estado == "B" ? "<td>&nbsp;</td>" : "<td>-</td>";
     lista += Fila(i % 2 == 0 ? "par" : "impar", Imagen(estado[0]), sid, static_cast<int>(IntDef(fecha, 0)), celdas);
@@ -296,10 +296,10 @@ std::string ListaServicio(TVIDUZADUDA& m, const std::string& dni, const std::str
     std::string fecha = p[0].substr(0, 8), sid = Trim(p[1]);
     static const char* const estados = "?NPCI";
     long long e = IntDef(Trim(p[3]), 0);
-    std::string enlace = "<td><a href=\"varuvaro.exe?ACCION=INFORMESGLAC&KODE=" +
+    std::string enlace = "<td><a href=\"varuvaro?ACCION=INFORMESGLAC&KODE=" +
                          CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) +
                          "&CENTRO=" + EscapaTexto(centro) + "&SESSION=" + sesion +
-                         "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
+                         "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
     lista += Fila("", Imagen(e >= 1 && e <= 4 ? estados[e] : 'N'), sid, static_cast<int>(IntDef(fecha, 0)), enlace);
   }
   return lista;
