@@ -247,7 +247,7 @@ std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::strin
   SettingsText ajustes;
   try {
     ajustes = SettingsText(
-        m.Conexion().Scalar("SELECT LIBRE FROM CONSTS WHERE BLOQUE=? AND ITEMS=?", {"SISTEMA", "WEBDNI"}).value_or(""));
+        m.Conexion().Scalar("SELECT LIBRE FROM LOCAL WHERE BLOQUE=? AND ITEMS=?", {"SISTEMA", "WEBDNI"}).value_or(""));
   } catch (const std::exception& e) {
     Escribe(std::string("WEBDNI: ") + e.what());
   }
