@@ -285,6 +285,8 @@ TEST_F(AccesoDni, EntradasMalas) {
   }
   EXPECT_EQ(sumidero_->Mensajes().size(), n);
   EXPECT_EQ(Sql("SELECT count(*) || '/' || ifnull(max(CONFIRMANTE),'') FROM WEBDNIACCESO"), filas);
+  // The two wrong access codes count against the number.
+  EXPECT_EQ(Sql("SELECT INTENTOS FROM PACINTENTOS WHERE PID='" + dni + "'"), "2");
 }
 
 // A mail server down leaves the account as it was and says so; STARTTLS with

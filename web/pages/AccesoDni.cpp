@@ -340,7 +340,13 @@ std::string RegistraDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
   }
   // This laboratory's identity numbers carry their check letter.
   if (codigos.empty() || (!modoB && !DNIValido(dni))) return PaginaDni(m, "NoDNI.htm", dni);
-  if (codigos[0].empty() || codigos[0] != codigo) return PaginaDni(m, "NoCodigoAcceso.htm", dni);
+  // Access codes are short: wrong ones count against the number like wrong
+  // passwords, and a locked number takes no more guesses.
+  bool bloqueado = PacienteBloqueado(m, dni);
+  if (bloqueado || codigos[0].empty() || codigos[0] != codigo) {
+    AnotaIntentoPaciente(m, dni, false, bloqueado);
+    return PaginaDni(m, "NoCodigoAcceso.htm", dni);
+  }
   if (clave.empty() || clave.size() > kMaxClave) return PaginaDni(m, "NoDNIClave.htm", dni);
   // A confirmed account changes its address or password only with its password:
   // the access code is printed on paper and not secret enough.
