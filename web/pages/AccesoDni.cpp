@@ -315,8 +315,9 @@ void RegistraDNILog(TVIDUZADUDA& m, const std::string& dni, const std::string& t
   if (tipo == "Entrada") n = 0;
   else if (!r.confirmado) return;
   else n = r.intentos + 1;
+  // The count enters as a checked integer: a number column on every database.
   for (const char* tabla : {kTablaA, kTablaB})
-    EjecutaSinError(m, std::string("update ") + tabla + " set intentos=? where dni=?", {std::to_string(n), dni});
+    EjecutaSinError(m, std::string("update ") + tabla + " set intentos=" + std::to_string(n) + " where dni=?", {dni});
 }
 
 }  // namespace
@@ -453,14 +454,15 @@ std::string NuevaClaveDNI(TVIDUZADUDA& m, const std::string& dniDado, const std:
 
 void RegistraVistaInforme(TVIDUZADUDA& m, const std::string& dni, const std::string& tipo, const std::string& sid,
                           const std::string& fecha) {
-  const std::string sql = "insert into WEBDNILOG (dni,alta,tipo,sid,fecha) values (?,?,?,?,?)";
-  Escribe(sql + " [" + Recorta(dni) + ", " + tipo + ", " + Recorta(sid) + ", " + Recorta(fecha) + "]");
-  // Number columns take checked integers or nothing.
-  auto entero = [](const std::string& s) -> db::Param {
+  // Number columns take checked integers, or null when the link carried none.
+  auto entero = [](const std::string& s) {
     long long n = IntDef(Trim(s), -1);
-    return n >= 0 ? db::Param(std::to_string(n)) : std::nullopt;
+    return n >= 0 ? std::to_string(n) : std::string("null");
   };
-  EjecutaSinError(m, sql, {dni, m.Nucleo().FechaSQL(Ahora()), tipo, entero(sid), entero(fecha)});
+  const std::string sql =
+      "insert into WEBDNILOG (dni,alta,tipo,sid,fecha) values (?,?,?," + entero(sid) + "," + entero(fecha) + ")";
+  Escribe(sql + " [" + Recorta(dni) + ", " + tipo + "]");
+  EjecutaSinError(m, sql, {dni, m.Nucleo().FechaSQL(Ahora()), tipo});
 }
 
 }  // namespace vv
