@@ -322,3 +322,29 @@ TEST_F(AccesoDni, ServidorDeCorreoCaidoYStartTls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A patient pre-registered by an outside centre (B mode): registration with
+// the centre's access code, confirmation, and a login whose list comes from
+// the reports service (not configured in the demo: empty). A password kept
+// in the clear by an older installation still opens, and becomes a key.
+TEST_F(AccesoDni, CentroExternoYClaveAntiguaEnClaro) {
+  const std::string dni = "44556677K";
+  std::string code = Sql("SELECT NUMERO FROM WEBDNIACCESOB WHERE DNI='" + dni + "'");
+  ASSERT_FALSE(code.empty());
+  size_t n = sumidero_->Mensajes().size();
+  EXPECT_TRUE(Contiene(Registra(dni, "Externa.1", "externo@example.org", code), kEnviado));
+  EXPECT_EQ(Sql("SELECT count(*) FROM WEBDNIACCESO WHERE DNI='" + dni + "'"), "0");
+  EXPECT_TRUE(Contiene(Confirma(dni, CodigoDelCorreo(n + 1, "externo@example.org", dni)), kActivado));
+  EXPECT_EQ(Sql("SELECT EMAIL || '/' || INTENTOS || '/' || substr(PWD,1,8) FROM WEBDNIACCESOB WHERE DNI='" + dni + "'"),
+            "externo@example.org/0/$pbkdf2-");
+
+  Sql("UPDATE WEBDNIACCESOB SET PWD='Texto.Plano' WHERE DNI='" + dni + "'");
+  Answer a = Entra(dni, "texto.plano");
+  EXPECT_TRUE(Contiene(a, "<table class=\"lista\">")) << a.body;
+  EXPECT_EQ(Sql("SELECT substr(PWD,1,8) FROM WEBDNIACCESOB WHERE DNI='" + dni + "'"), "$pbkdf2-");
+  EXPECT_TRUE(Contiene(Entra(dni, "Texto.Plano"), "<table class=\"lista\">"));
+}
+
+}  // namespace
