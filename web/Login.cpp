@@ -141,6 +141,8 @@ int FechaMasReciente(db::Connection& cn, long long sid, const std::string& filtr
   return static_cast<int>(IntDef(Trim(cn.Scalar(sql, params).value_or("")), 0));
 }
 
+}  // namespace
+
 // Failed patient logins are counted per record number in PACINTENTOS, as
 // the web users' are in INTENTOS: past the login limit every attempt on that
 // number is refused alike, whether its key is right or not. A database
@@ -176,8 +178,6 @@ void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto,
   m.Usuario.CodigoAuditoria = Corta(pid, 25);
   RegistraAcceso(m, m.ListCampos.Valor("IP"), correcto ? kAccesoCorrecto : kAccesoFallido);
 }
-
-}  // namespace
 
 std::string MensajeLogin(int codigo) {
   switch (codigo) {

@@ -60,6 +60,12 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave);
 // place of its one "%s". False when the format does not have exactly one.
 bool NombreLDAP(const std::string& formato, const std::string& codigo, std::string& dn);
 
+// Failed patient logins per patient key (record number or identity number)
+// in PACINTENTOS: whether that key is past the login limit, and the count of
+// one attempt with its audit row (a locked key's count stays as it is).
+bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid);
+void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto, bool bloqueado);
+
 // Patient login by record number (action PACIENTE): the record number is
 // field PID (or USR), the password Usuario.ClaveDada. On success writes the
 // patient's session file and returns true; otherwise `pagina` becomes

@@ -58,18 +58,6 @@ Instante AhoraPreciso() {
   return i;
 }
 
-void Aleatorio(void* buf, size_t n) {
-  auto* p = static_cast<unsigned char*>(buf);
-  while (n > 0) {
-    ssize_t r = getrandom(p, n, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw Error("No hay fuente de n\xFAmeros aleatorios");
-    }
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-}
 
 std::string Cortado(const std::string& s) { return s.size() > 40 ? s.substr(0, 40) : s; }
 
@@ -227,6 +215,19 @@ bool Login(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std:
 }
 
 }  // namespace
+
+void Aleatorio(void* buf, size_t n) {
+  auto* p = static_cast<unsigned char*>(buf);
+  while (n > 0) {
+    ssize_t r = getrandom(p, n, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw Error("No hay fuente de n\xFAmeros aleatorios");
+    }
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+}
 
 bool SesionIdValida(std::string_view id) {
   if (id.empty() || id.size() > kMaxSesionId || id.find("..") != std::string_view::npos) return false;

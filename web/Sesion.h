@@ -13,6 +13,7 @@
 // cryptographic random source: time and code alone could be guessed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ std::string NuevoSesionId(const std::string& codigo);
 // A uniform random number from 0 to n-1 (n >= 1) from the system's
 // cryptographic source; raises vv::Error when the source fails.
 int NumeroAleatorio(int n);
+
+// Fills `buf` with `n` bytes of the system's cryptographic source; raises
+// vv::Error when the source fails.
+void Aleatorio(void* buf, size_t n);
 
 // Reads a session file into `datos` (trailing blanks of each line trimmed,
 // empty lines at the start and end dropped). False when it does not exist,

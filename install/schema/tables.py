@@ -227,12 +227,12 @@ TABLES = [
      ['CODIGO'], [('WEBUSR_ORDEN', ['ORDEN']), ('WEBUSR_GRUPO', ['GRUPO'])],
      'web users (doctors, clinics, the administrator ADMIN)'),
     ('WEBDNIACCESO', [
-        C('DNI', 'c(20)', True), C('PWD', 'c(40)'), C('EMAIL', 'c(80)'), C('INTENTOS', 'int'),
-        C('CONFIRMANTE', 'c(30)'), alta(), C('PUBLICIDAD', 'c(1)')],
+        C('DNI', 'c(20)', True), C('PWD', 'c(128)'), C('EMAIL', 'c(80)'), C('INTENTOS', 'int'),
+        C('CONFIRMANTE', 'c(64)'), alta(), C('PUBLICIDAD', 'c(1)')],
      ['DNI'], [], 'identity-number registrations of patients of this laboratory'),
     ('WEBDNIACCESOB', [
-        C('DNI', 'c(20)', True), C('PWD', 'c(40)'), C('EMAIL', 'c(80)'), C('INTENTOS', 'int'),
-        C('CONFIRMANTE', 'c(30)'), alta(), C('PUBLICIDAD', 'c(1)'),
+        C('DNI', 'c(20)', True), C('PWD', 'c(128)'), C('EMAIL', 'c(80)'), C('INTENTOS', 'int'),
+        C('CONFIRMANTE', 'c(64)'), alta(), C('PUBLICIDAD', 'c(1)'),
         C('NUMERO', 'c(40)'), C('HOST', 'c(40)')],
      ['DNI'], [], 'identity-number registrations of pre-registered patients of outside centres'),
     ('WEBDNILOG', [

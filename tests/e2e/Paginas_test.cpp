@@ -125,10 +125,10 @@ TEST_F(Paginas, ActionsBeforeTheSessionCheck) {
     const char* texto;
   } casos[] = {
       {"", "name=\"USR\""},
-      {"ACCION=registroweb&USR=X", "registro de pacientes"},
-      {"ACCION=WebNuevaClave&USR=X", "cambio de contrase\xF1" "a de pacientes"},
-      {"ACCION=ACCESOWEB&USR=X", "acceso de pacientes por DNI"},
-      {"ACCION=confirmadni&DNI=1", "confirmaci\xF3n de registros"},
+      {"ACCION=registroweb&USR=X", "Email &quot;&quot; err\xF3neo"},
+      {"ACCION=WebNuevaClave&USR=X", "El DNI X no est"},
+      {"ACCION=ACCESOWEB&USR=X", "El DNI X o la contrase\xF1" "a no son correctos"},
+      {"ACCION=confirmadni&DNI=1", "no es el \xFAltimo enviado"},
       {"ACCION=MENU&SESIONID=20990101000000_NADIE", "Acceso no v\xE1lido: ()   "},
       {"ACCION=LISTA&USR=admin&PWD=mal", "Acceso no v\xE1lido: (ADMIN)   Usuario y/o contrase\xF1" "a incorrectos"},
       {"ACCION=UNO&USR=100006&PWD=999999", "No se ha podido completar"},

@@ -1,8 +1,13 @@
 // Patient access by identity number: registration, confirmation, login with the
 // list of the patient's analyses, new password, and the record of report views.
-// Each operation returns the page text.
-// Until this family's pages are built, its actions answer the page of
-// operations not offered (NoDisponible) and its tags give nothing.
+// Each operation returns the page text: a page file of the program's
+// directory (NoDNI.htm, EnvioDNI.htm, DNILista.htm ...) with its [DNI],
+// [EMAIL], [ERROR], [NOMBRE], [STAMP] and [LISTA] marks filled, escaped.
+// Registrations live in WEBDniAcceso (this laboratory's patients) and
+// WEBDniAccesoB (patients pre-registered by outside centres); a confirmation
+// code (its time, ":" and 128 random bits) travels only in the mail built
+// from WEBMAIL.txt, and the account is saved only once that mail is sent.
+// Failed logins and wrong access codes count in PACINTENTOS per number.
 #pragma once
 
 #include <string>
