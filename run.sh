@@ -16,5 +16,11 @@ if [ -f install/demo/LOGINS.txt ]; then
   echo "Usuarios de demostración:"
   sed 's/^/  /' install/demo/LOGINS.txt
 fi
+# Confirmation mails of the patient pages go to a sink on loopback, each
+# message saved as a file in the site's mailbox folder.
+/usr/bin/python3 tests/smtp_sink.py --port 2525 --out "$site/buzon" &
+sink=$!
+trap 'kill $sink 2>/dev/null' EXIT
+echo "Correos de pacientes: $site/buzon"
 echo
-exec lighttpd -D -f "$site/lighttpd.conf"
+lighttpd -D -f "$site/lighttpd.conf"
