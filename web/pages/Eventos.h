@@ -1,9 +1,12 @@
 // Client of the external reports service: another laboratory's SOAP service
 // that lists a patient's reports and hands one report over as a PDF. The
 // portal speaks HTTP/1.1 to it over a TCP connection with time and size
-// limits; sglac.txt in the program's directory names the host and port.
+// limits; sglac.txt in the program's directory names the host and port, and
+// the section [SGLAC] of the program's settings file the contract namespace
+// (ESPACIONOMBRES) and the time limits in milliseconds (CONEXION, ESPERA).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,8 +42,23 @@ class TEventos {
   // Raw answer of the last exchange (or the page shown instead) and the
   // decoded report bytes of ObtenInforme.
   std::string Respuesta, Informe;
+  // Why the last exchange failed (service down, silent, garbage, a SOAP
+  // fault, too long an answer); empty when it succeeded.
+  std::string Fallo;
+  // Time allowed to connect and for the whole answer, in milliseconds.
+  int EsperaConexionMs = 5000, EsperaRespuestaMs = 30000;
+  // Longest answer accepted: a report travels in Base64 inside the answer, and
+  // no laboratory report comes near this.
+  static constexpr size_t kMaxRespuesta = 32 * 1024 * 1024;
 
  private:
+  void CargaAjustes();
+  // Sends one operation and returns the answer's body in Windows-1252 (the
+  // raw answer stays in Respuesta). Raises vv::Error with the reason, also
+  // kept in Fallo, when the exchange fails or the service answers a fault.
+  std::string Intercambia(const std::string& operacion, const std::string& cuerpo);
+  void LimpiaDatos();
+
   TVIDUZADUDA& m_;
 };
 
