@@ -158,5 +158,37 @@ TEST_F(ServicioInformesTest, ServicioQueFallaDaUnMensaje) {
   }
 }
 
+// A patient's session reaches only the reports the service lists for that
+// patient: the service is asked for the patient's own listing first.
+TEST_F(ServicioInformesTest, PacienteSoloSusInformes) {
+  Answer l = site_->Get("ACCION=PACIENTE&PID=100006&PWD=P100006");
+  const std::string marca = "name=\"SESIONID\" value=\"";
+  size_t p = l.body.find(marca);
+  ASSERT_NE(p, std::string::npos) << l.body;
+  p += marca.size();
+  std::string s = l.body.substr(p, l.body.find('"', p) - p);
+  ASSERT_FALSE(s.empty());
+  for (const auto& f : Pdfs()) std::filesystem::remove(f);
+  int antes = servicio_->Peticiones();
+  Answer a = site_->Get("ACCION=INFORMESGLAC&KODE=" + Kode(7201, 20240405) + "&CENTRO=CENTRO2&SESSION=" + s);
+  EXPECT_EQ(a.exitCode, 0);
+  ASSERT_EQ(servicio_->Peticiones(), antes + 2);
+  EXPECT_NE(servicio_->Peticion(antes + 1).find("<Parametros>100006</Parametros><Centro>VORTANELA</Centro>"),
+            std::string::npos);
+  EXPECT_NE(servicio_->Peticion(antes + 2).find("<Parametros>7201|20240405</Parametros>"), std::string::npos);
+  size_t escritos = 0;
+  for (const auto& f : std::filesystem::directory_iterator(site_->CgiBin() + "pdf/"))
+    if (f.path().filename().string().rfind("100006", 0) == 0 &&
+        Shell("pdftotext '" + f.path().string() + "' -").find("Informe externo 7201") != std::string::npos)
+      ++escritos;
+  EXPECT_EQ(escritos, 1u) << a.body;
+  // Another patient's report is refused before it is asked for.
+  antes = servicio_->Peticiones();
+  Answer b = site_->Get("ACCION=INFORMESGLAC&KODE=" + Kode(7001, 20240301) + "&SESSION=" + s);
+  EXPECT_TRUE(Muestra(b.body, "Acceso denegado al an\xE1lisis")) << b.body;
+  ASSERT_EQ(servicio_->Peticiones(), antes + 1);
+  EXPECT_EQ(servicio_->Peticion(antes + 1).find("ObtenerInforme_Particular"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vv::test
