@@ -96,6 +96,20 @@ TEST_F(ServicioInformesTest, ListaExternaDeUnCentro) {
   EXPECT_NE(a.body.find("Total An\xE1lisis: 3"), std::string::npos);
 }
 
+// What the user types never adds a filter of its own to the service's
+// filter text.
+TEST_F(ServicioInformesTest, FiltrosDelUsuarioNoCambianElPerfil) {
+  std::string s = Sesion("C02USR", "clinica2024");
+  int antes = servicio_->Peticiones();
+  Answer a = site_->Get("ACCION=LISTA&PID=1%7CPerfil%3DP2&NOMBRE=pe%F1a%7CPerfil%3DP2&SID=7001&SESIONID=" + s);
+  EXPECT_EQ(a.exitCode, 0);
+  ASSERT_EQ(servicio_->Peticiones(), antes + 1);
+  EXPECT_NE(servicio_->Peticion(antes + 1).find("<Parametros>Perfil=P1|DNI=1PerfilP2|Laboratorio=7001|"
+                                                "Apellidos=PE\xC3\x91" "APERFILP2</Parametros>"),
+            std::string::npos)
+      << servicio_->Peticion(antes + 1);
+}
+
 TEST_F(ServicioInformesTest, InformeDeSuCentro) {
   std::string s = Sesion("C02USR", "clinica2024");
   // The centre of the link is not the one asked: the session's centre is.

@@ -565,15 +565,29 @@ void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina) {
   PreparaLista(m);
 }
 
+namespace {
+
+// A value typed by the user inside the service's NAME=VALUE|... filter text:
+// without "|" and "=", so that it can never add a filter of its own (another
+// profile's, for one).
+std::string ValorParametro(const std::string& valor) {
+  std::string s;
+  for (char c : valor)
+    if (c != '|' && c != '=') s += c;
+  return s;
+}
+
+}  // namespace
+
 void PreparaListaExterna(TVIDUZADUDA& m) {
   std::string perfil;
   PerfilExterno(m.Usuario.Condicion, perfil, m.CentroExterno);
   std::string parametros = "Perfil=" + perfil;
   if (m.FechaDesde > 0) parametros += "|FechaInicio=" + IntToStr(m.FechaDesde);
   if (m.FechaHasta > 0) parametros += "|FechaFin=" + IntToStr(m.FechaHasta);
-  if (!m.PidActual.empty()) parametros += "|DNI=" + m.PidActual;
+  if (!m.PidActual.empty()) parametros += "|DNI=" + ValorParametro(m.PidActual);
   if (m.SidActual > 0) parametros += "|Laboratorio=" + IntToStr(m.SidActual);
-  if (!m.NombreActual.empty()) parametros += "|Apellidos=" + Upper(m.NombreActual);
+  if (!m.NombreActual.empty()) parametros += "|Apellidos=" + ValorParametro(Upper(m.NombreActual));
   Escribe("Lista externa: " + Recorta(parametros) + " centro " + Recorta(m.CentroExterno));
   TEventos eventos(m);
   if (!eventos.Configurado())
