@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -171,6 +173,40 @@ TEST(SoapInformes, RespuestasHttp) {
   }
   EXPECT_EQ(MotivoFallo("<s:Fault><faultstring xml:lang=\"es\">Roto</faultstring></s:Fault>"), "Roto");
   EXPECT_EQ(MotivoFallo("<s:Envelope/>"), "");
+}
+
+// An answer cut at any byte, or with any byte changed, is read or refused
+// with vv::Error: never a crash or an endless loop.
+TEST(SoapInformes, RespuestasCortadasOAlteradas) {
+  std::string doc = "&lt;PACIENTE&gt;&lt;REFERENCIA&gt;1&lt;/REFERENCIA&gt;&lt;NIF/&gt;&lt;FINGRESO&gt;2024";
+  std::string cuerpo = "<ObtenerListado_ParticularResult>" + doc + "</ObtenerListado_ParticularResult>"
+                       "<ObtenerInforme_ParticularResponse><Stream>JVBERi0x</Stream>";
+  std::string crudo = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (size_t p = 0; p < cuerpo.size(); p += 13) {
+    std::string trozo = cuerpo.substr(p, 13);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%zx\r\n", trozo.size());
+    crudo += hex + trozo + "\r\n";
+  }
+  crudo += "0\r\n\r\n";
+  ASSERT_EQ(LeeRespuestaHttp(crudo).cuerpo, cuerpo);
+  auto lee = [](const std::string& r) {
+    try {
+      std::string c = LeeRespuestaHttp(r).cuerpo;
+      LeeListado(c);
+      LeeListadoCompleto(c);
+      MotivoFallo(c);
+      LeeInforme(c);
+    } catch (const Error&) {
+    }
+  };
+  for (size_t n = 0; n <= crudo.size(); ++n) lee(crudo.substr(0, n));
+  for (size_t i = 0; i < crudo.size(); ++i)
+    for (char c : {'\0', '<', '>', '/', 'f', '\r', '\xFF'}) {
+      std::string r = crudo;
+      r[i] = c;
+      lee(r);
+    }
 }
 
 TEST(SoapInformes, InformeEnBase64) {
