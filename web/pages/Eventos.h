@@ -23,12 +23,16 @@ class TEventos {
   bool Configurado() const { return !Ip.empty(); }
 
   // Short listing of a patient's reports (Parametros is the DNI for the
-  // patient pages): fills the patient data and the sorted Lista.
+  // patient pages): fills the patient data and the sorted Lista. Never
+  // raises: when the service fails the list stays empty, Fallo says why and
+  // the log has it, so that the patient's own analyses are still shown.
   void ObtenListado(const std::string& parametros, const std::string& centro);
   // Long listing for the analysis list: one line per report, unsorted.
+  // Raises vv::Error with the reason when the service fails, so that a
+  // failure is never shown as an empty list.
   std::vector<std::string> ObtenListadoCompleto(const std::string& parametros, const std::string& centro);
   // One report: true with its PDF in Informe; false with Respuesta holding
-  // the page to show instead.
+  // the page to show instead ("not found", or the reason of a failure).
   bool ObtenInforme(const std::string& centro, const std::string& sid, const std::string& fecha);
 
   // Settings.
