@@ -124,11 +124,24 @@ std::optional<double> ParseDouble(std::string_view s) {
 
 std::string IntToStr(long long v) { return std::to_string(v); }
 
-std::string Utf8De1252(std::string_view s) {
-  static const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+namespace {
+
+// Characters of the 0x80-0x9F block of Windows-1252.
+const char16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+
+char Caracter1252(char32_t u) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<char>(u);
+  for (size_t i = 0; i < 32; ++i)
+    if (k80[i] == u) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+}  // namespace
+
+std::string Utf8De1252(std::string_view s) {
   std::string out;
   out.reserve(s.size() * 2);
   for (unsigned char c : s) {
@@ -143,6 +156,31 @@ std::string Utf8De1252(std::string_view s) {
       out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (u & 0x3F));
     }
+  }
+  return out;
+}
+
+std::string Texto1252DeUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t largo = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t u = largo == 1 ? c : largo == 2 ? (c & 0x1F) : largo == 3 ? (c & 0x0F) : (c & 0x07);
+    bool valido = largo > 0 && i + largo <= s.size();
+    for (size_t k = 1; valido && k < largo; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) valido = false;
+      u = (u << 6) | (d & 0x3F);
+    }
+    if (!valido) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += Caracter1252(u);
+    i += largo;
   }
   return out;
 }

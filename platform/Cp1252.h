@@ -42,6 +42,9 @@ std::string IntToStr(long long v);
 // The text in UTF-8, for the peers that speak it (the directory, PDF text
 // strings); the 0x80-0x9F block maps to its Windows-1252 characters.
 std::string Utf8De1252(std::string_view s);
+// The Windows-1252 text of a UTF-8 text from such a peer: characters the code
+// page lacks, and malformed sequences, become "?".
+std::string Texto1252DeUtf8(std::string_view s);
 
 // Longest outside value (a request field, a stored text) that a log line or
 // a message shows: enough to recognise it, never enough to flood either.

@@ -156,6 +156,10 @@ std::string NombreFichero(std::string_view codigo) {
   return s;
 }
 
+void LimitaPaciente(TVIDUZADUDA& m);
+
+// The link's centre is only logged: the session decides which centre's or
+// patient's reports the service is asked for.
 std::string InformeServicioExterno(TVIDUZADUDA& m) {
   std::string pagina = "*";
   if (!SesionDeEnlace(m, pagina)) return pagina;
@@ -164,8 +168,9 @@ std::string InformeServicioExterno(TVIDUZADUDA& m) {
   std::string sid, fecha;
   LeeEnlace(m, sid, fecha);
   m.CodigoInforme = m.Usuario.Codigo;
+  LimitaPaciente(m);
   std::string mensaje;
-  std::string pdf = ObtenInforme(m, centro.empty() ? "VORTANELA" : centro, sid, fecha, mensaje);
+  std::string pdf = ObtenInforme(m, centro, sid, fecha, mensaje);
   if (pdf.empty()) {
     m.FicheroPDF.clear();
     pagina = "-";

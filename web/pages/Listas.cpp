@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "kernel/Cifrado.h"
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
@@ -23,6 +24,9 @@
 #include "web/Viduzaduda.h"
 #include "web/pages/Estado.h"
 #include "web/pages/Peticiones.h"
+#include "web/pages/Eventos.h"
+#include "web/pages/ServicioInformes.h"
+#include "web/pages/SoapInformes.h"
 
 namespace vv {
 
@@ -561,9 +565,40 @@ void SeleccionaLista(TVIDUZADUDA& m, std::string& pagina) {
   PreparaLista(m);
 }
 
+namespace {
+
+// A value typed by the user inside the service's NAME=VALUE|... filter text:
+// without "|" and "=", so that it can never add a filter of its own (another
+// profile's, for one).
+std::string ValorParametro(const std::string& valor) {
+  std::string s;
+  for (char c : valor)
+    if (c != '|' && c != '=') s += c;
+  return s;
+}
+
+}  // namespace
+
 void PreparaListaExterna(TVIDUZADUDA& m) {
-  Escribe("Lista externa pedida: " + m.Usuario.Codigo);
-  throw Error("La consulta de an\xE1lisis del servicio externo de informes no est\xE1 disponible en esta instalaci\xF3n");
+  std::string perfil;
+  PerfilExterno(m.Usuario.Condicion, perfil, m.CentroExterno);
+  std::string parametros = "Perfil=" + perfil;
+  if (m.FechaDesde > 0) parametros += "|FechaInicio=" + IntToStr(m.FechaDesde);
+  if (m.FechaHasta > 0) parametros += "|FechaFin=" + IntToStr(m.FechaHasta);
+  if (!m.PidActual.empty()) parametros += "|DNI=" + ValorParametro(m.PidActual);
+  if (m.SidActual > 0) parametros += "|Laboratorio=" + IntToStr(m.SidActual);
+  if (!m.NombreActual.empty()) parametros += "|Apellidos=" + ValorParametro(Upper(m.NombreActual));
+  Escribe("Lista externa: " + Recorta(parametros) + " centro " + Recorta(m.CentroExterno));
+  TEventos eventos(m);
+  if (!eventos.Configurado())
+    throw Error("El servicio externo de informes no est\xE1 configurado en esta instalaci\xF3n");
+  m.ListaResultados.clear();
+  for (const std::string& linea : eventos.ObtenListadoCompleto(parametros, m.CentroExterno)) {
+    std::vector<std::string> f = PartesBarra(linea);
+    f.resize(10);
+    // REFERENCIA FINGRESO FEMISION NIF NOMBRE APELLIDOS SEXO FNACIMIENTO ESTADO
+    m.ListaResultados.push_back({f[3], f[5] + ", " + f[4], "", f[0], f[1].substr(0, 8), "", "", "", f[6], f[7], f[8]});
+  }
 }
 
 void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
@@ -692,6 +727,10 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
 
 // ---- Rendering ---------------------------------------------------------------
 
+// Fields of the rows of the external list: NIF, name, "", REFERENCIA, date,
+// "", "", "", SEXO, FNACIMIENTO, ESTADO.
+constexpr size_t kSidExterno = 3, kFechaExterna = 4, kEstadoExterno = 10;
+
 namespace {
 
 // Cells of the list columns, the tests and the buttons of one analysis row,
@@ -710,7 +749,10 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
   c.csv += "," + ValorCsv(PruebasTexto(pruebas)) + "\r\n";
   if (m.Usuario.VerInformes) {
     if (m.ListaExterna) {
-      c.html += "<TD align=\"center\">&nbsp;</td>";
+      c.html += "<TD align=\"center\"><a href=\"varuvaro.exe?ACCION=INFORMESGLAC&KODE=" +
+                CodigoEnlace(sid, static_cast<int>(fecha), ClavesDeInstalacion(m.DirPrograma).enlace) +
+                "&CENTRO=" + EscapaTexto(m.CentroExterno) + "&SESSION=" + EscapaTexto(m.Usuario.SesionId) +
+                "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
     } else {
       c.html += BotonesInforme(m, sid, fecha, fila[1]);
     }
@@ -731,12 +773,21 @@ char LetraFila(TVIDUZADUDA& m, const std::vector<std::string>& fila, const TPosi
 TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
                              const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
   TCeldasAnalisis c;
-  char letra = LetraFila(m, fila, p);
-  long long sid = IntDef(fila[p.sid], 0), fecha = IntDef(fila[p.fecha], 0);
+  bool externa = m.ListaExterna;
+  char letra = externa ? LetraEstadoExterno(fila[kEstadoExterno]) : LetraFila(m, fila, p);
+  long long sid = IntDef(fila[externa ? kSidExterno : p.sid], 0);
+  long long fecha = IntDef(fila[externa ? kFechaExterna : p.fecha], 0);
   c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
   c.html += "<TD align=\"right\">" + IntToStr(sid) + "</TD><TD align=\"right\">" + FechaTexto(fecha) + "</TD>";
   c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
-  CeldasResto(m, a, d, fila, p, nDemos, sid, fecha, c);
+  if (externa) {
+    // The service gives no tests or list columns: their cells stay empty.
+    std::vector<std::string> vacia(p.demos + nDemos + 1);
+    vacia[1] = fila[1];
+    CeldasResto(m, a, d, vacia, p, nDemos, sid, fecha, c);
+  } else {
+    CeldasResto(m, a, d, fila, p, nDemos, sid, fecha, c);
+  }
   return c;
 }
 
