@@ -16,11 +16,15 @@ if [ -f install/demo/LOGINS.txt ]; then
   echo "Usuarios de demostración:"
   sed 's/^/  /' install/demo/LOGINS.txt
 fi
+# A stand-in for the outside laboratory's reports service, so the external
+# list and the outside centre's reports can be tried.
+install/tools/servicio-informes-demo.sh "$site" "${SGLAC_PORT:-8091}" >/dev/null
+sglac=$(cat "$site/run/sglac.pid")
 # Confirmation mails of the patient pages go to a sink on loopback, each
 # message saved as a file in the site's mailbox folder.
 /usr/bin/python3 tests/smtp_sink.py --port 2525 --out "$site/buzon" &
 sink=$!
-trap 'kill $sink 2>/dev/null' EXIT
+trap 'kill $sink $sglac 2>/dev/null' EXIT
 echo "Correos de pacientes: $site/buzon"
 echo
 lighttpd -D -f "$site/lighttpd.conf"
