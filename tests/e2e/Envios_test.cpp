@@ -110,11 +110,18 @@ class EnviosTest : public ::testing::TestWithParam<std::string> {
   }
   void Ejecuta(const std::string& sql) const { Shell(s_->consulta + " " + Quote(sql) + " >/dev/null 2>&1"); }
 
-  // One ENVIOSWEB row.
+  // ENVIOSWEB rows of one centre and date, one per analysis number, in one statement.
+  void Envios(const std::string& centro, int fecha, const std::vector<long long>& sids, int completo,
+              int enviado) const {
+    std::string valores;
+    for (long long sid : sids)
+      valores += std::string(valores.empty() ? "" : ", ") + "('" + centro + "', " + std::to_string(fecha) + ", " +
+                 std::to_string(sid) + ", " + std::to_string(completo) + ", " + std::to_string(enviado) + ", '', " +
+                 kVivo + ")";
+    Ejecuta("INSERT INTO ENVIOSWEB (CENTRO, FECHA, SID, COMPLETO, ENVIADO, QUIEN, CUANDO) VALUES " + valores);
+  }
   void Envio(const std::string& centro, int fecha, long long sid, int completo, int enviado) const {
-    Ejecuta("INSERT INTO ENVIOSWEB (CENTRO, FECHA, SID, COMPLETO, ENVIADO, QUIEN, CUANDO) VALUES ('" + centro + "', " +
-            std::to_string(fecha) + ", " + std::to_string(sid) + ", " + std::to_string(completo) + ", " +
-            std::to_string(enviado) + ", '', " + kVivo + ")");
+    Envios(centro, fecha, {sid}, completo, enviado);
   }
 
   // The session of a login request ("ACCION=ACCESO&USR=...&PWD=...").
@@ -392,7 +399,9 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
 
 TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {
   std::string s = Centro();
-  for (int i = 0; i < 61; ++i) Envio("C01", Dia(1), 9100 + i, 1, 1);
+  std::vector<long long> muchos;
+  for (int i = 0; i < 61; ++i) muchos.push_back(9100 + i);
+  Envios("C01", Dia(1), muchos, 1, 1);
   struct Caso {
     std::string campos;
     const char* mensaje;
@@ -419,6 +428,38 @@ TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {
   r = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=NOHAY&SESIONID=" + admin);
   EXPECT_NE(r.body.find("Centro desconocido"), std::string::npos);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE ENVIADO<>1"), "0");
+}
+
+// The marks are written after the file and with its final name in one
+// transaction: when the last mark fails, nothing is marked, the results stay
+// unprinted and no batch file is left to fetch.
+TEST_P(EnviosTest, UnaMarcaQueFallaNoDejaNiMarcasNiFichero) {
+  auto completos = Completos(1);
+  ASSERT_EQ(completos.size(), 1u);
+  std::string sid = Parte(completos[0], 0), fecha = Parte(completos[0], 1);
+  Envio("C01", std::atoi(fecha.c_str()), std::atoll(sid.c_str()), 1, 0);
+  std::string estados = Valor("SELECT COUNT(*) FROM AVALOR WHERE SID=" + sid + " AND FECHA=" + fecha +
+                              " AND STATUS IN ('G','J','V','W','v','w') AND BAJA=" + kVivo);
+  if (GetParam() == "sqlite") {
+    Ejecuta("CREATE TRIGGER FALLA BEFORE UPDATE ON BVALOR BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+  } else {
+    Ejecuta("CREATE FUNCTION FALLA() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'disco lleno'; END $$ "
+            "LANGUAGE plpgsql; CREATE TRIGGER FALLA BEFORE UPDATE ON BVALOR FOR EACH ROW EXECUTE FUNCTION FALLA()");
+  }
+  int ficheros = PdfsEnSitio();
+  Answer r = Lote(Centro(), "FECHA=" + fecha + "&ESTADO=C");
+  if (GetParam() == "sqlite") {
+    Ejecuta("DROP TRIGGER FALLA");
+  } else {
+    Ejecuta("DROP TRIGGER FALLA ON BVALOR; DROP FUNCTION FALLA()");
+  }
+  EXPECT_TRUE(PdfDe(r).empty()) << r.body.substr(0, 600);
+  EXPECT_NE(r.body.find("disco lleno"), std::string::npos) << r.body.substr(0, 600);
+  EXPECT_EQ(PdfsEnSitio(), ficheros);
+  EXPECT_EQ(Valor("SELECT ENVIADO FROM ENVIOSWEB WHERE CENTRO='C01'"), "0");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM AVALOR WHERE SID=" + sid + " AND FECHA=" + fecha +
+                  " AND STATUS IN ('G','J','V','W','v','w') AND BAJA=" + kVivo),
+            estados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, EnviosTest, ::testing::Values("sqlite", "postgresql"),
