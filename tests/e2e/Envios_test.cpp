@@ -7,6 +7,8 @@
 // connection of a server where databases may be created.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -464,5 +466,41 @@ TEST_P(EnviosTest, UnaMarcaQueFallaNoDejaNiMarcasNiFichero) {
 
 INSTANTIATE_TEST_SUITE_P(Bases, EnviosTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+// A real browser (headless Chromium) opens the centre's status page through
+// lighttpd at a desktop and a phone width; the screenshots are left in the
+// build directory as envios-1280.png and envios-390.png.
+TEST(EnviosNavegador, LaPaginaDeEstadoEnUnNavegador) {
+  if (Shell("command -v chromium").empty() || Shell("command -v lighttpd").empty())
+    GTEST_SKIP() << "chromium o lighttpd no instalados (install/deps.sh test)";
+  int puerto = vv::test::PuertoLibre();
+  Site s(true, "--port " + std::to_string(puerto));
+  vv::WriteWholeFile(s.Dir() + "/www/estado.html",
+                     "<!DOCTYPE html><html><body><form method=\"post\" action=\"/cgi-bin/varuvaro\">"
+                     "<input name=\"ACCION\" value=\"ESTADO\"><input name=\"USR\" value=\"C01USR\">"
+                     "<input name=\"PWD\" value=\"centro2024\"></form>"
+                     "<script>document.forms[0].submit();</script></body></html>");
+  vv::test::Servidor servidor(s, puerto);
+  ASSERT_TRUE(vv::test::Escucha(puerto));
+  std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/estado.html";
+  for (int ancho : {1280, 390}) {
+    std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
+                           "--hide-scrollbars --window-size=" + std::to_string(ancho) +
+                           ",800 --virtual-time-budget=8000 --user-data-dir=" + s.Dir() + "/run/chromium ";
+    std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
+    EXPECT_NE(dom.find("Descarga de informes"), std::string::npos) << dom.substr(0, 1500);
+    EXPECT_NE(dom.find("HazParametros("), std::string::npos);
+    std::string png = std::string(VV_BUILD_DIR) + "/envios-" + std::to_string(ancho) + ".png";
+    unlink(png.c_str());
+    Shell(chromium + "--screenshot=" + png + " '" + url + "' >/dev/null 2>&1");
+    auto imagen = vv::ReadWholeFile(png);
+    ASSERT_TRUE(imagen.has_value()) << ancho;
+    EXPECT_EQ(imagen->substr(1, 3), "PNG");
+  }
+}
 
 }  // namespace
