@@ -394,8 +394,10 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       Informe(m, pagina);
       break;
     case kInformeC: {
-      std::string estado = Campo(m, "ESTADO");
-      InformeLote(m, static_cast<int>(IntDef(Campo(m, "FECHA"), 0)), estado.empty() ? '\0' : estado[0]);
+      // A date that is not a number is refused by the batch, not read as "every date".
+      std::string estado = Campo(m, "ESTADO"), texto = Campo(m, "FECHA");
+      long long fecha = IntDef(texto, texto.empty() ? 0 : -1);
+      InformeLote(m, fecha < 0 || fecha > 99991231 ? -1 : static_cast<int>(fecha), estado.empty() ? '\0' : estado[0]);
       break;
     }
     case kPeticionLT:

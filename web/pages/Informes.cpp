@@ -236,41 +236,23 @@ void FirmaDeSeccion(TVIDUZADUDA& m, pdf::DatosFirma& f) {
 std::string EligeModelo(TVIDUZADUDA& m) {
   Escribe("destinos");
   Tnucleus& k = m.Nucleo();
-  bool porCodigo = MayorQueBlanco(k.DESTINO);
-  db::Query q(m.Conexion(), "SELECT CODIGO, MODELO, PARAMETROS FROM DESTINOS WHERE MODELO>' ' ORDER BY ORDEN, CODIGO");
+  if (!MayorQueBlanco(k.DESTINO)) return ModeloPorCondicion(m);
+  db::Query q(m.Conexion(), "SELECT CODIGO, MODELO FROM DESTINOS WHERE MODELO>' ' ORDER BY ORDEN, CODIGO");
   while (q.Next()) {
-    bool elegido = porCodigo ? q.Get(0) == k.DESTINO : k.CondicionAnalisis(ListaValores(q.Get(2)).Valor("CONDICION"));
-    if (!elegido) continue;
+    if (q.Get(0) != k.DESTINO) continue;
     Escribe(q.Get(1) + ":" + q.Get(1));
     return q.Get(1);
   }
   return std::string();
 }
 
-struct Modelo {
-  std::string fondoPdf;
-};
-
 // Header, footer and report parameters of the model, the language and the
 // general section, with the signature marker replaced.
-Modelo PreparaModelo(TVIDUZADUDA& m, const std::string& modelo, pdf::DatosFirma& firma) {
+ModeloCabeceras PreparaModelo(TVIDUZADUDA& m, const std::string& modelo, pdf::DatosFirma& firma) {
   Tnucleus& k = m.Nucleo();
   TDMImprime& dm = m.Imprime();
-  Modelo r;
-  dm.Cabecera.clear();
-  dm.Pie.clear();
-  if (!modelo.empty()) {
-    db::Query q(m.Conexion(), "SELECT CABECERA, PIE, PARAMETROS FROM CABECERAS WHERE CODIGO=?", {modelo}, 1);
-    if (q.Next()) {
-      dm.Cabecera = q.Get(0);
-      dm.Pie = q.Get(1);
-      dm.Parametros = q.Get(2);
-      ListaValores p(q.Get(2));
-      r.fondoPdf = Upper(Trim(p.Valor("FONDOPDF")));
-      if (!p.Valor("PFX").empty()) FirmaDeParametros(p, firma);
-      if (q.Get(2).find('=') == std::string::npos) dm.Parametros.clear();
-    }
-  }
+  ModeloCabeceras r = LeeCabeceras(m, modelo);
+  if (!r.pfx.empty()) FirmaDeParametros(ListaValores(r.parametros), firma);
   if (dm.Cabecera.empty() || k.Idioma == "DISBIOSIS") {
     db::Query q(m.Conexion(),
                 "SELECT CABECERA, PIE FROM ISECCION WHERE SECCION1=" + m.VacioSQL + " AND IDIOMA=?", {k.Idioma}, 1);
@@ -291,14 +273,6 @@ Modelo PreparaModelo(TVIDUZADUDA& m, const std::string& modelo, pdf::DatosFirma&
   dm.Cabecera = ReemplazaTexto(dm.Cabecera, kMarca, k.FIRMA, kReemplazaTodo | kIgnoraMayusculas);
   dm.Pie = ReemplazaTexto(dm.Pie, kMarca, k.FIRMA, kReemplazaTodo | kIgnoraMayusculas);
   return r;
-}
-
-std::vector<std::string> NoImprimir(TVIDUZADUDA& m) {
-  std::vector<std::string> codigos;
-  std::string texto = m.Nucleo().ValorConsulta("SELECT LIBRE FROM LOCAL WHERE BLOQUE='SISTEMA' AND ITEMS='NOIMPRIMIR'");
-  for (const std::string& l : PartirLineas(texto))
-    if (!Trim(l).empty()) codigos.push_back(Trim(l));
-  return codigos;
 }
 
 void Compone(TVIDUZADUDA& m, char tipo) {
@@ -373,73 +347,26 @@ void AnadeAdjuntos(TVIDUZADUDA& m, long long sid, const std::vector<Adjunto>& li
   }
 }
 
-// The background sheet: a report template expanded by its own engine and
-// typeset over the whole page, drawn under every report page while it lives;
-// none when there is none or it fails (the report goes on without it).
-struct HojaFondo {
-  explicit HojaFondo(TKestoHTML& p) : principal(p) {}
-  ~HojaFondo() {
-    if (principal.Fondo == kesto.get()) principal.Fondo = nullptr;
-  }
-  HojaFondo(const HojaFondo&) = delete;
-  HojaFondo& operator=(const HojaFondo&) = delete;
-  TKestoHTML& principal;
-  std::unique_ptr<TDMImprime> motor;
-  std::unique_ptr<TKestoHTML> kesto;
-};
-
-std::string TextoHoja(TVIDUZADUDA& m, const std::string& item) {
-  return m.Nucleo().ValorConsulta("SELECT LIBRE FROM LOCAL WHERE BLOQUE='HOJAS' AND ITEMS=?", {item});
-}
-
-void PreparaFondo(TVIDUZADUDA& m, const Modelo& modelo, HojaFondo& hoja) {
+// The background sheet of a report: the model's or the script's sheet, else
+// the centre's, else the laboratory's general one; none when the model says
+// FONDOPDF=NO.
+void PreparaFondo(TVIDUZADUDA& m, const ModeloCabeceras& modelo, HojaFondo& hoja) {
   Tnucleus& k = m.Nucleo();
   Escribe("Fondo: " + modelo.fondoPdf + " - " + k.FONDO);
   if (modelo.fondoPdf == "NO") return;
+  std::string texto;
   try {
-    std::string texto;
     if (MayorQueBlanco(k.FONDO)) {
       texto = TextoHoja(m, k.FONDO);
     } else {
       texto = TextoHoja(m, m.Usuario.Grupo);
       if (texto.empty()) texto = TextoHoja(m, "FONDOWEB");
     }
-    if (texto.empty()) return;
-    hoja.motor = std::make_unique<TDMImprime>(k);
-    TParser& p = hoja.motor->Parser();
-    p.Limpia();
-    p.SetPlantillaTexto(texto);
-    p.Ejecuta();
-    hoja.kesto = std::make_unique<TKestoHTML>();
-    TKestoHTML& h = *hoja.kesto;
-    PreparaInforme(h, m.PDF());
-    h.Area = {0, 0, static_cast<int>(PdfCanvas::kAnchoPagina), static_cast<int>(PdfCanvas::kAltoPagina)};
-    h.DirectoriosImagenes = {m.DirPrograma};
-    // The sheet names the pictures its own engine read (logo, signatures).
-    h.Fotos = &hoja.motor->Fotos();
-    h.Texto = p.Salida();
-    h.Compone();
-    h.PiesEnPrimeraPagina();
-    m.Kesto().Fondo = &h;
   } catch (const std::exception& e) {
     Escribe(std::string("Error en la hoja de fondo: ") + e.what());
-    m.Kesto().Fondo = nullptr;
-    hoja.kesto.reset();
-    hoja.motor.reset();
+    return;
   }
-}
-
-// Lays the document out and draws its pages after what the writer holds.
-// A nothing-to-report analysis gives exactly one page.
-void DibujaInforme(TVIDUZADUDA& m, const std::string& texto, bool nada) {
-  TKestoHTML& kh = m.Kesto();
-  kh.Texto = texto;
-  kh.AltoPagina = static_cast<int>(PdfCanvas::kAltoPagina);
-  kh.Compone();
-  for (int i = 1; i <= kh.Paginas(); ++i) {
-    if (i == 1 || !nada) kh.DibujaPagina(i, 0);
-    if (i < kh.Paginas() && !nada) m.PDF().NewPage();
-  }
+  PonHojaFondo(m, texto, hoja);
 }
 
 // The certificate file: a relative path is the program directory's and must
@@ -481,12 +408,104 @@ struct Dibujado {
   std::vector<MarcaImpreso> marcas;
 };
 
+// Lays the document out and draws its pages after what the writer holds.
+// A nothing-to-report analysis gives exactly one page.
+void DibujaInforme(TVIDUZADUDA& m, const std::string& texto, bool nada) {
+  TKestoHTML& kh = m.Kesto();
+  kh.Texto = texto;
+  kh.AltoPagina = static_cast<int>(PdfCanvas::kAltoPagina);
+  kh.Compone();
+  for (int i = 1; i <= kh.Paginas(); ++i) {
+    if (i == 1 || !nada) kh.DibujaPagina(i, 0);
+    if (i < kh.Paginas() && !nada) m.PDF().NewPage();
+  }
+}
+
 }  // namespace
 
 std::string DecodificaDatos(const std::string& texto) {
   if (texto.size() <= 3 || texto.compare(0, 3, "B64") != 0) return texto;
   Escribe("es base64");
   return DecodificaBase64(std::string_view(texto).substr(3));
+}
+
+HojaFondo::HojaFondo(TKestoHTML& p) : principal(p) {}
+
+HojaFondo::~HojaFondo() {
+  if (principal.Fondo == kesto.get()) principal.Fondo = nullptr;
+}
+
+std::string TextoHoja(TVIDUZADUDA& m, const std::string& item) {
+  return m.Nucleo().ValorConsulta("SELECT LIBRE FROM LOCAL WHERE BLOQUE='HOJAS' AND ITEMS=?", {item});
+}
+
+void PonHojaFondo(TVIDUZADUDA& m, const std::string& texto, HojaFondo& hoja) {
+  if (texto.empty()) return;
+  try {
+    hoja.motor = std::make_unique<TDMImprime>(m.Nucleo());
+    TParser& p = hoja.motor->Parser();
+    p.Limpia();
+    p.SetPlantillaTexto(texto);
+    p.Ejecuta();
+    hoja.kesto = std::make_unique<TKestoHTML>();
+    TKestoHTML& h = *hoja.kesto;
+    PreparaInforme(h, m.PDF());
+    h.Area = {0, 0, static_cast<int>(PdfCanvas::kAnchoPagina), static_cast<int>(PdfCanvas::kAltoPagina)};
+    h.DirectoriosImagenes = {m.DirPrograma};
+    // The sheet names the pictures its own engine read (logo, signatures).
+    h.Fotos = &hoja.motor->Fotos();
+    h.Texto = p.Salida();
+    h.Compone();
+    h.PiesEnPrimeraPagina();
+    m.Kesto().Fondo = &h;
+  } catch (const std::exception& e) {
+    Escribe(std::string("Error en la hoja de fondo: ") + e.what());
+    m.Kesto().Fondo = nullptr;
+    hoja.kesto.reset();
+    hoja.motor.reset();
+  }
+}
+
+std::string ModeloPorCondicion(TVIDUZADUDA& m) {
+  Tnucleus& k = m.Nucleo();
+  db::Query q(m.Conexion(), "SELECT CODIGO, MODELO, PARAMETROS FROM DESTINOS WHERE MODELO>' ' ORDER BY ORDEN, CODIGO");
+  while (q.Next()) {
+    if (!k.CondicionAnalisis(ListaValores(q.Get(2)).Valor("CONDICION"))) continue;
+    Escribe(q.Get(1) + ":" + q.Get(1));
+    return q.Get(1);
+  }
+  return std::string();
+}
+
+ModeloCabeceras LeeCabeceras(TVIDUZADUDA& m, const std::string& modelo) {
+  TDMImprime& dm = m.Imprime();
+  ModeloCabeceras r;
+  dm.Cabecera.clear();
+  dm.Pie.clear();
+  if (modelo.empty()) return r;
+  db::Query q(m.Conexion(), "SELECT CABECERA, PIE, PARAMETROS FROM CABECERAS WHERE CODIGO=?", {modelo}, 1);
+  if (!q.Next()) return r;
+  dm.Cabecera = q.Get(0);
+  dm.Pie = q.Get(1);
+  r.parametros = q.Get(2);
+  ListaValores p(r.parametros);
+  r.fondoPdf = Upper(Trim(p.Valor("FONDOPDF")));
+  r.pfx = p.Valor("PFX");
+  dm.Parametros = r.parametros.find('=') == std::string::npos ? std::string() : r.parametros;
+  return r;
+}
+
+std::vector<std::string> NoImprimir(TVIDUZADUDA& m) {
+  std::vector<std::string> codigos;
+  std::string texto = m.Nucleo().ValorConsulta("SELECT LIBRE FROM LOCAL WHERE BLOQUE='SISTEMA' AND ITEMS='NOIMPRIMIR'");
+  for (const std::string& l : PartirLineas(texto))
+    if (!Trim(l).empty()) codigos.push_back(Trim(l));
+  return codigos;
+}
+
+void DibujaDocumento(TVIDUZADUDA& m, const std::string& html) {
+  bool nada = html.find(kNadaQueInformar) != std::string::npos;
+  DibujaInforme(m, nada ? ReemplazaTexto(html, kNadaQueInformar, "", 0) : html, nada);
 }
 
 void PreparaPDF(TVIDUZADUDA& m, const std::string& fichero) {
@@ -598,15 +617,13 @@ bool AbreAnalisis(TVIDUZADUDA& m, long long sid, int fecha, char tipo) {
 // the PDF writer, with the background sheet, and writes the file; answers
 // the analyses drawn with their printed marks.
 std::vector<Dibujado> EscribeInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::vector<int>& otras,
-                                     char tipo, const Modelo& modelo, const std::string& ruta) {
+                                     char tipo, const ModeloCabeceras& modelo, const std::string& ruta) {
   Tnucleus& k = m.Nucleo();
   TDMImprime& dm = m.Imprime();
-  const std::string& html = dm.TextoInforme();
-  bool nada = html.find(kNadaQueInformar) != std::string::npos;
   PreparaPDF(m, ruta);
   HojaFondo hoja(m.Kesto());
   if (m.Usuario.ConLogo) PreparaFondo(m, modelo, hoja);
-  DibujaInforme(m, ReemplazaTexto(html, kNadaQueInformar, "", 0), nada);
+  DibujaDocumento(m, dm.TextoInforme());
 
   std::vector<Dibujado> dibujados{{fecha, ResultadosImpresos(m)}};
   for (int otra : otras) {
@@ -661,7 +678,7 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
 
   pdf::DatosFirma firma;
   FirmaDeSeccion(m, firma);
-  Modelo modelo = PreparaModelo(m, EligeModelo(m), firma);
+  ModeloCabeceras modelo = PreparaModelo(m, EligeModelo(m), firma);
   Escribe("dos: " + std::to_string(sid) + ":" + std::to_string(fecha));
   Compone(m, tipo);
 

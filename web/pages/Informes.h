@@ -4,12 +4,15 @@
 // documents of an analysis.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vv {
 
 class TVIDUZADUDA;
+class TDMImprime;
+class TKestoHTML;
 
 // Report of the analysis `sid` of date `fecha`; `anteriores` lists other dates
 // of the same analysis number (each followed by ","), `tipo` is the kind
@@ -24,6 +27,45 @@ void EntregaDocumento(TVIDUZADUDA& m, long long sid, int fecha, const std::strin
 // Opens a fresh PDF document for `fichero` and sets the typesetter up to draw
 // on it inside the laboratory's margins (CONSTS SISTEMA/MARGENES).
 void PreparaPDF(TVIDUZADUDA& m, const std::string& fichero);
+
+// The report model chosen by condition: the model of the first destination
+// (by ORDEN, then CODIGO) whose CONDICION holds for the loaded analysis.
+std::string ModeloPorCondicion(TVIDUZADUDA& m);
+
+// What the CABECERAS row of a model says besides its header and footer.
+struct ModeloCabeceras {
+  std::string parametros;  // the row's report parameters as stored
+  std::string fondoPdf;    // FONDOPDF, upper case ("NO": no background sheet)
+  std::string pfx;         // PFX: the model signs with its own certificate
+};
+// Reads the model's header and footer templates into the report engine and
+// its report parameters (none unless they hold a "="); empty when the model
+// has no row.
+ModeloCabeceras LeeCabeceras(TVIDUZADUDA& m, const std::string& modelo);
+
+// The test codes the laboratory never prints (LOCAL SISTEMA/NOIMPRIMIR).
+std::vector<std::string> NoImprimir(TVIDUZADUDA& m);
+
+// The background sheet drawn under every report page while it lives: a
+// report template expanded by its own engine over the whole page.
+struct HojaFondo {
+  explicit HojaFondo(TKestoHTML& p);
+  ~HojaFondo();
+  HojaFondo(const HojaFondo&) = delete;
+  HojaFondo& operator=(const HojaFondo&) = delete;
+  TKestoHTML& principal;
+  std::unique_ptr<TDMImprime> motor;
+  std::unique_ptr<TKestoHTML> kesto;
+};
+// The laboratory's sheet text `item` (LOCAL HOJAS).
+std::string TextoHoja(TVIDUZADUDA& m, const std::string& item);
+// Typesets the sheet text and puts it under the report's pages; nothing when
+// the text is empty or fails (the report goes on without it).
+void PonHojaFondo(TVIDUZADUDA& m, const std::string& texto, HojaFondo& hoja);
+
+// Lays the engine's document out and draws its pages after what the PDF
+// writer holds; a nothing-to-report analysis gives exactly one page.
+void DibujaDocumento(TVIDUZADUDA& m, const std::string& html);
 
 // One result to be marked printed: its test and sample and the new letter.
 struct MarcaImpreso {
