@@ -156,8 +156,8 @@ void TDMImprime::Impl::ImprimeItem(int pagina, char modoTabla) {
     case 'C': GanchoGrafico("curva de " + it->codigo); break;
     case 'G':
     case 'J': ImagenResultado(*it); break;
-    case 'M': GanchoAntibiograma("antibiograma de " + it->codigo); break;
-    case 'P': GanchoAntibiograma("hoja de trabajo de " + it->codigo); break;
+    case 'M': ImprimeAntibiograma(*it); break;
+    case 'P': ImprimePlanilla(*it); break;
     default: break;
   }
 }
@@ -243,7 +243,7 @@ std::string TDMImprime::Impl::ValorResultado(tItemPrueba& it, bool segundas, boo
   std::string traducido = textosIdioma.Valor(v);
   if (!v.empty() && !traducido.empty()) v = traducido;
   v = EscapaHTML(v);
-  if (it.tipo == 'M' && TextoParametro("ANTIBIOGRAMA") == "3") v += GanchoAntibiograma("lista de g\xE9rmenes de " + it.codigo);
+  if (it.tipo == 'M' && TextoParametro("ANTIBIOGRAMA") == "3") v += ListaGermenes(it);
   std::string patologicos = TextoParametro("PATOLOGICOS");
   if (marcaPatologicos && !patologicos.empty()) {
     char clase = MarcaPatologica(sexo, edad, it.valor, it.signo, it.items);
