@@ -110,7 +110,7 @@ std::string RellenaPlantilla(const std::string& plantilla, const std::map<std::s
 std::string Enlace(TVIDUZADUDA& m, const std::string& pid, int pos, const char* imagen) {
   return "<a href=\"varuvaro?accion=EVOLUCION&usr=" + UrlCodifica(m.Usuario.Codigo) +
          "&SESIONID=" + UrlCodifica(m.Usuario.SesionId) + "&pid=" + UrlCodifica(pid) +
-         "&pos=" + std::to_string(pos) + "\"><img src=\"" + imagen + "\" width=32></a>";
+         "&pos=" + std::to_string(pos) + "\"><img src=\"public/images/" + imagen + "\" width=32></a>";
 }
 
 // Catalogue data of a test: description, reference items and its place in
