@@ -240,10 +240,10 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
     }
     if (FindNoCase(texto, "<html>") != std::string::npos) pagina.clear();
     std::map<std::string, std::string> valores = {
-        {"APE1", EscapaHTML(ape1)},
-        {"APE2", EscapaHTML(ape2)},
-        {"NOMBRE", EscapaHTML(nombre)},
-        {"PID", EscapaHTML(pid)},
+        {"APE1", EscapaTexto(ape1)},
+        {"APE2", EscapaTexto(ape2)},
+        {"NOMBRE", EscapaTexto(nombre)},
+        {"PID", EscapaTexto(pid)},
         {"FECHA", FormateaFechaHora("dd/mm/yyyy hh:nn", Ahora())},
         {"ANTES", pos > 0 ? Enlace(m, pid, std::max(pos - kColumnas, 0), "aleft.png") : std::string()},
         {"DESPUES", pos + kColumnas < total
@@ -252,7 +252,7 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
     };
     pagina += RellenaPlantilla(texto, valores);
   } else {
-    pagina += "<h2>Informe Evoluci\xF3n</h2>\r\n N\xBA Historia <b>" + EscapaHTML(pid) +
+    pagina += "<h2>Informe Evoluci\xF3n</h2>\r\n N\xBA Historia <b>" + EscapaTexto(pid) +
               "</b><table width=95% border=1 cellspacing=0 cellspadding=0><tr class=cabeza><th>Prueba</th>";
   }
 
@@ -266,7 +266,7 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
       std::string d = ListaValores(a.demos).Valor(demote);
       if (!d.empty()) titulo = d;
     }
-    pagina += "<th align=center>" + EscapaHTML(titulo) + "<br>" +
+    pagina += "<th align=center>" + EscapaTexto(titulo) + "<br>" +
               TextoFecha(static_cast<int>(IntDef(a.fecha, 0))) + "</th>";
     db::Query q = k.Consulta("SELECT PRUEBA,MUESTRA,VALOR,STATUS,FECHA FROM AVALOR WHERE SID=? AND FECHA=? AND BAJA=" +
                                  k.T3000(),
