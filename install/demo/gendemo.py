@@ -582,6 +582,10 @@ SECCIONES_INFORME = {
                              'EUCAST vigentes.</FONT></P>',
                  'PIE': '<P><FONT SIZE="-1"><I>S: sensible; I: sensible con exposici\u00f3n aumentada; '
                         'R: resistente.</I></FONT></P>'},
+    # Cultures: one table of sensitivities with the minimal inhibitory
+    # concentration beside each germ's column.
+    ('05', '01'): {'PARAMS': CRLF.join(['ANTIBIOGRAMA=5', 'ANTIBIOGRAMA.BORDE=1', 'ANTIBIOGRAMA.CELDA=0',
+                                        'TITULOSENSIBILIDAD=Sensibilidad', 'CMI=CMI (mg/L)'])},
 }
 # Print templates of tests that add a note below their line of the results
 # table (the table prints the line itself).
