@@ -17,8 +17,12 @@ using test::Answer;
 using test::Shell;
 using test::Site;
 
+// Runs SQL on the site's database from a file, so that no quoting of the
+// shell gets in the way of the texts.
 std::string Sql(const Site& s, const std::string& sql) {
-  return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' \"" + sql + "\" 2>&1");
+  std::string fichero = s.Dir() + "/run/evolucion.sql";
+  WriteWholeFile(fichero, sql);
+  return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' < '" + fichero + "' 2>&1");
 }
 
 size_t Cuenta(const std::string& texto, const std::string& trozo) {
@@ -189,6 +193,52 @@ TEST_F(Evolucion, CabecerasConDemoteYFicherosDelUsuario) {
   EXPECT_EQ(a.body.find("<html><head>"), 0u);
   EXPECT_EQ(a.body.find("DEMOTE"), std::string::npos);
   EXPECT_NE(a.body.find("<th align=center>Visita 5<br>1/May/2020</th>"), std::string::npos) << a.body.substr(0, 900);
+}
+
+}  // namespace
+}  // namespace vv
+
+namespace vv {
+namespace {
+
+// The user's folder: DIRECTO of the group profile, below the program's
+// directory and published under a WEB folder.
+TEST_F(Evolucion, FicherosDeLaCarpetaDelUsuario) {
+  std::string carpeta = site_->CgiBin() + "WEB/usuarios/pena";
+  Shell("mkdir -p '" + carpeta + "/sub' && printf x > '" + carpeta + "/informe 1.pdf' && printf y > '" + carpeta +
+        "/a<b>.txt' && printf z > '" + carpeta + "/.oculto'");
+  WriteWholeFile(site_->CgiBin() + "DIR.HTM", "DIR:<table><#DIR></table>");
+  std::string grupo = Sql(*site_, "SELECT PARAMETROS FROM WEBGRUPOS WHERE CODIGO='CONSULTA1'");
+  while (!grupo.empty() && grupo.back() == '\n') grupo.pop_back();
+  struct Caso {
+    const char* directo;
+    const char* filas;
+  } casos[] = {
+      {"WEB/usuarios/pena",
+       "<tr><td><a href=\"/usuarios/pena/a%3Cb%3E.txt\" >a&lt;b&gt;.txt</a></td></tr>"
+       "<tr><td><a href=\"/usuarios/pena/informe%201.pdf\" >informe 1.pdf</a></td></tr>"},
+      {"WEB\\usuarios\\pena\\", "<tr><td><a href=\"/usuarios/pena/a%3Cb%3E.txt\" >a&lt;b&gt;.txt</a></td></tr>"
+                                "<tr><td><a href=\"/usuarios/pena/informe%201.pdf\" >informe 1.pdf</a></td></tr>"},
+      // Outside the program's directory, not published, or none: nothing.
+      {"WEB/../../..", ""},
+      {"tmp", ""},
+      {"", ""},
+      {"WEB/no/existe", ""},
+  };
+  auto literal = [](const std::string& t) {
+    std::string r = "'";
+    for (char ch : t) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return r + "'";
+  };
+  for (const auto& c : casos) {
+    std::string r = Sql(*site_, "UPDATE WEBGRUPOS SET PARAMETROS=" + literal(grupo + "\r\nDIRECTO=" + c.directo) +
+                                    " WHERE CODIGO='CONSULTA1'");
+    ASSERT_EQ(r, "") << r;
+    std::string s = Login("DRAPENA", "pena2024");
+    Answer a = Pide(s, "ACCION=DIR");
+    EXPECT_EQ(a.body, std::string("DIR:<table>") + c.filas + "</table>") << c.directo;
+  }
+  Sql(*site_, "UPDATE WEBGRUPOS SET PARAMETROS=" + literal(grupo) + " WHERE CODIGO='CONSULTA1'");
 }
 
 }  // namespace

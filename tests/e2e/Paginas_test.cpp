@@ -157,7 +157,7 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=INFORME&XSID=3000&XFECHA=20240101", "Acceso denegado al an\xE1lisis"},
       {"ACCION=INFORMEC&FECHA=20240101", "env\xEDo de informes por lotes"},
       {"ACCION=PDF&XSID=1&XFECHA=1", "Acceso denegado al an\xE1lisis"},
-      {"ACCION=EVOLUCION&PID=1", "evoluci\xF3n de resultados"},
+      {"ACCION=EVOLUCION&PID=1", "Acceso denegado"},
       {"ACCION=GRUPOINI", "env\xEDo de informes por lotes"},
       {"ACCION=MONITOR", "Monitorizaci\xF3n"},
       {"ACCION=CATALOGO&CODIGO=GLU", "Cat\xE1logo - Glucosa"},

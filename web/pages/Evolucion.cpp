@@ -348,13 +348,14 @@ std::string ListaFicheros(TVIDUZADUDA& m) {
   while (!camino.empty() && camino.back() == '/') camino.pop_back();
   IniFile ini;
   if (auto ajustes = FindFileNoCase(m.DirPrograma, FicheroAjustes())) ini = IniFile::Load(*ajustes);
-  std::string base = ini.Lee("ACCESO", "URLFICHEROS", "");
+  // The address the web server publishes the WEB folder at; its root by default.
+  std::string base = ini.Lee("ACCESO", "URLFICHEROS", "/");
   std::vector<std::string> ficheros = MatchMask(ruta, "*");
   std::sort(ficheros.begin(), ficheros.end());
   std::string r;
   for (const auto& f : ficheros) {
     std::string nombre = BaseName(f);
-    r += "<tr><td><a href=\"" + EscapaHTML(base + camino) + "/" + UrlCodifica(nombre) + "\" >" + EscapaHTML(nombre) +
+    r += "<tr><td><a href=\"" + EscapaTexto(base + camino) + "/" + UrlCodifica(nombre) + "\" >" + EscapaTexto(nombre) +
          "</a></td></tr>";
   }
   return r;
