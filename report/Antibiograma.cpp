@@ -20,8 +20,6 @@ namespace {
 
 bool EsMayuscula(char c) { return c >= 'A' && c <= 'Z'; }
 
-bool TerminaEnCifra(const std::string& t) { return !t.empty() && t.back() >= '0' && t.back() <= '9'; }
-
 // The number of entries a line declares in its first field, bounded by the
 // pairs it really carries after it.
 int Declarados(const std::string& linea, int maximo) {
@@ -29,8 +27,6 @@ int Declarados(const std::string& linea, int maximo) {
   long long pares = (CuentaPartes(linea, '\\') - 1) / 2;
   return static_cast<int>(std::clamp(std::min(n, pares), 0LL, static_cast<long long>(maximo)));
 }
-
-std::string Numero(long long v) { return IntToStr(v); }
 
 }  // namespace
 
@@ -218,8 +214,8 @@ std::string TDMImprime::Impl::TextoSensibilidad(int germen, int antibiotico) {
 }
 
 std::string TDMImprime::Impl::AperturaTablaGermen() {
-  return "<TABLE CELLPADDING=\"3\" BORDER=\"" + Numero(IntDef(TextoParametro("ANTIBIOGRAMA.BORDE"), 0)) +
-         "\" CELLSPACING=\"" + Numero(IntDef(TextoParametro("ANTIBIOGRAMA.CELDA"), 2)) + "\">";
+  return "<TABLE CELLPADDING=\"3\" BORDER=\"" + IntToStr(IntDef(TextoParametro("ANTIBIOGRAMA.BORDE"), 0)) +
+         "\" CELLSPACING=\"" + IntToStr(IntDef(TextoParametro("ANTIBIOGRAMA.CELDA"), 2)) + "\">";
 }
 
 // One line per germ with its title, marked so that the typesetter knows
@@ -228,13 +224,13 @@ void TDMImprime::Impl::ImprimeGermenes(const tItemPrueba& it) {
   CierraTabla();
   int n = antibiograma.Germenes();
   for (int g = 1; g <= n; ++g) {
-    std::string marcas = "<XG " + EscapaHTML(it.codigo) + ":" + Numero(g) + "=" +
+    std::string marcas = "<XG " + EscapaHTML(it.codigo) + ":" + IntToStr(g) + "=" +
                          EscapaHTML(antibiograma.CodigoGermen(g)) + ">" +
                          EscapaHTML(antibiograma.NombreGermen(g)) + "</XG>";
     std::string cuenta = TextoCuenta(g);
-    if (!cuenta.empty()) marcas += " - <XH " + EscapaHTML(it.codigo) + ":" + Numero(g) + ">" + cuenta + "</XH>";
+    if (!cuenta.empty()) marcas += " - <XH " + EscapaHTML(it.codigo) + ":" + IntToStr(g) + ">" + cuenta + "</XH>";
     std::string titulo = TituloGermen(g);
-    if (n > 1) titulo += " " + Numero(g);
+    if (n > 1) titulo += " " + IntToStr(g);
     Emite("<BLOCKQUOTE><xx>" + titulo + ":</xx> <b>" + marcas + "</b></BLOCKQUOTE><BR>\r\n");
     std::string comentario = ComentarioGermen(g);
     if (MayorQueBlanco(comentario))
@@ -276,15 +272,15 @@ void TDMImprime::Impl::TablaAntibiograma(const tItemPrueba& it, bool cmi) {
   }
   std::string codigo = EscapaHTML(it.codigo);
   for (int j : antibioticos) {
-    t += "<TR><TD BGCOLOR=\"#DDDDDD\"><XI " + codigo + ":" + Numero(j) + "=" +
+    t += "<TR><TD BGCOLOR=\"#DDDDDD\"><XI " + codigo + ":" + IntToStr(j) + "=" +
          EscapaHTML(antibiograma.CodigoAntibiotico(j)) + ">" + EscapaHTML(antibiograma.NombreAntibiotico(j)) +
          "</XI></TD>";
     for (int g : germenes) {
       std::string s = TextoSensibilidad(g, j);
       if (s.empty()) t += "<TD ALIGN=\"CENTER\">&nbsp;</TD>";
-      else t += "<TD ALIGN=\"CENTER\"><XJ " + codigo + ":" + Numero(g) + ":" + Numero(j) + ">" + s + "</XJ></TD>";
+      else t += "<TD ALIGN=\"CENTER\"><XJ " + codigo + ":" + IntToStr(g) + ":" + IntToStr(j) + ">" + s + "</XJ></TD>";
       if (cmi)
-        t += "<TD ALIGN=\"CENTER\"><XK " + codigo + ":" + Numero(g) + ":" + Numero(j) + ">" +
+        t += "<TD ALIGN=\"CENTER\"><XK " + codigo + ":" + IntToStr(g) + ":" + IntToStr(j) + ">" +
              EscapaHTML(antibiograma.Concentracion(g, j)) + "</XK></TD>";
     }
     t += "</TR>\r\n";
@@ -302,7 +298,7 @@ void TDMImprime::Impl::TablasGermen(bool ladoALado) {
   std::string t;
   for (int g = 1; g <= n; ++g) {
     if (n == 1) t += "<BLOCKQUOTE>" + TituloGermen(g) + ": <b>" + TextoGermen(g) + "</b></BLOCKQUOTE><BR>\r\n";
-    else t += "<BLOCKQUOTE>" + TituloGermen(g) + " " + Numero(g) + ": <b>" + TextoGermen(g) + "</b></BLOCKQUOTE><BR>\r\n";
+    else t += "<BLOCKQUOTE>" + TituloGermen(g) + " " + IntToStr(g) + ": <b>" + TextoGermen(g) + "</b></BLOCKQUOTE><BR>\r\n";
     if (antibiograma.GermenInformado(g)) informados.push_back(g);
   }
   bool juntas = ladoALado && informados.size() >= 2;

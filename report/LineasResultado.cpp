@@ -29,8 +29,6 @@ std::string Numero(double v) {
   return std::string(b, r.ptr);
 }
 
-bool TerminaEnCifra(const std::string& t) { return !t.empty() && t.back() >= '0' && t.back() <= '9'; }
-
 // The factor and decimals a value is printed with in its units.
 void Conversion(const tItemPrueba& it, bool segundas, bool usaDecimal, double& factor, int& decimales) {
   factor = segundas ? it.factorUI : (usaDecimal ? 1 : it.factor);

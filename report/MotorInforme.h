@@ -37,6 +37,8 @@ inline bool EstadoProvisional(char s) { return EnLetras(s, "JWYhwy"); }
 inline bool EstadoValidadoTodo(char s) { return EnLetras(s, "GHIJVWYhivwy"); }
 inline bool EstadoYaImpreso(char s) { return EnLetras(s, "HIYhiy"); }
 inline bool EstadoNuevo(char s) { return EnLetras(s, "GJVWvw"); }
+// Units and colony counts follow a value only when it ends in a digit.
+inline bool TerminaEnCifra(const std::string& t) { return !t.empty() && t.back() >= '0' && t.back() <= '9'; }
 
 // One line of the report: a result with the catalogue data it prints with.
 struct tItemPrueba {
