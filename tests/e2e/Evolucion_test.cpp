@@ -105,6 +105,12 @@ TEST_F(Evolucion, DiezAnalisisPorPaginaConEnlaces) {
       << b;
   // The patient's name is shown as text.
   EXPECT_NE(b.find("P&lt;b&gt;REZ O'NEIL, ANA"), std::string::npos) << b;
+  // Section headings: each level's title is the one under its own parents
+  // (second-level code 01 exists under haematology too).
+  EXPECT_NE(b.find("<tr><td colspan=11><b><big>BIOQU\xCD" "MICA</big></b><br><b>Bioqu\xED" "mica general</b></td></tr>"
+                   "<tr class=tres><th align=left class=cabeza>Glucosa</th>"),
+            std::string::npos)
+      << b;
   // Newest glucose out of range, the next one pending, then plain values.
   EXPECT_NE(b.find("<th align=left class=cabeza>Glucosa</th><td align=right><b class=rojo>250</b>&nbsp;</td>"
                    "<td align=right>Pendiente&nbsp;</td><td align=right>92&nbsp;</td>"),
