@@ -181,15 +181,7 @@ std::string TDMImprime::Impl::TablaTubos() {
 // centred, at 95% of the width when it is wider than the text. A picture
 // that cannot be read is left out with a log line.
 void TDMImprime::Impl::ImagenResultado(tItemPrueba& it) {
-  if (!it.disponible || it.numero < 1 || it.numero > static_cast<int>(k.Resultados.size())) return;
-  std::string datos = k.Resultados[static_cast<size_t>(it.numero) - 1].Binario;
-  if (datos.size() > 3 && StartsWithNoCase(datos, "X'") && datos.back() == '\'') {
-    try {
-      datos = DesdeHex(datos);
-    } catch (const Error&) {
-      datos.clear();
-    }
-  }
+  std::string datos = AdjuntoResultado(it);
   if (datos.size() <= 11) return;
   CierraTabla();
   std::optional<Bitmap> bmp;

@@ -29,8 +29,6 @@ std::string Numero(double v) {
   return std::string(b, r.ptr);
 }
 
-bool TerminaEnCifra(const std::string& t) { return !t.empty() && t.back() >= '0' && t.back() <= '9'; }
-
 // The factor and decimals a value is printed with in its units.
 void Conversion(const tItemPrueba& it, bool segundas, bool usaDecimal, double& factor, int& decimales) {
   factor = segundas ? it.factorUI : (usaDecimal ? 1 : it.factor);
@@ -156,8 +154,8 @@ void TDMImprime::Impl::ImprimeItem(int pagina, char modoTabla) {
     case 'C': GanchoGrafico("curva de " + it->codigo); break;
     case 'G':
     case 'J': ImagenResultado(*it); break;
-    case 'M': GanchoAntibiograma("antibiograma de " + it->codigo); break;
-    case 'P': GanchoAntibiograma("hoja de trabajo de " + it->codigo); break;
+    case 'M': ImprimeAntibiograma(*it); break;
+    case 'P': ImprimePlanilla(*it); break;
     default: break;
   }
 }
@@ -243,7 +241,7 @@ std::string TDMImprime::Impl::ValorResultado(tItemPrueba& it, bool segundas, boo
   std::string traducido = textosIdioma.Valor(v);
   if (!v.empty() && !traducido.empty()) v = traducido;
   v = EscapaHTML(v);
-  if (it.tipo == 'M' && TextoParametro("ANTIBIOGRAMA") == "3") v += GanchoAntibiograma("lista de g\xE9rmenes de " + it.codigo);
+  if (it.tipo == 'M' && TextoParametro("ANTIBIOGRAMA") == "3") v += ListaGermenes(it);
   std::string patologicos = TextoParametro("PATOLOGICOS");
   if (marcaPatologicos && !patologicos.empty()) {
     char clase = MarcaPatologica(sexo, edad, it.valor, it.signo, it.items);

@@ -14,6 +14,7 @@
 
 #include "kernel/ListaValores.h"
 #include "kernel/Registros.h"
+#include "report/Antibiograma.h"
 #include "report/DMImprime.h"
 #include "report/Formula.h"
 #include "report/FormatoInforme.h"
@@ -36,6 +37,8 @@ inline bool EstadoProvisional(char s) { return EnLetras(s, "JWYhwy"); }
 inline bool EstadoValidadoTodo(char s) { return EnLetras(s, "GHIJVWYhivwy"); }
 inline bool EstadoYaImpreso(char s) { return EnLetras(s, "HIYhiy"); }
 inline bool EstadoNuevo(char s) { return EnLetras(s, "GJVWvw"); }
+// Units and colony counts follow a value only when it ends in a digit.
+inline bool TerminaEnCifra(const std::string& t) { return !t.empty() && t.back() >= '0' && t.back() <= '9'; }
 
 // One line of the report: a result with the catalogue data it prints with.
 struct tItemPrueba {
@@ -263,6 +266,26 @@ struct TDMImprime::Impl {
   void InformeEvolucion();
   long long DosisMiles(const std::string& dosis);
   void Calendario();
+
+  // ---- Antibiograma.cpp ----
+  tAntibiograma antibiograma;
+  tPlanilla planilla;
+  std::map<std::string, std::pair<std::string, std::string>> familiasGermen;  // germ -> FAMILIA, DESCRIPCION
+  std::string AdjuntoResultado(const tItemPrueba& item);
+  std::pair<std::string, std::string> FilaGermen(const std::string& codigo);
+  std::string TituloGermen(int germen);
+  std::string ComentarioGermen(int germen);
+  std::string TituloAntibiograma(const std::vector<int>& germenes);
+  std::string TextoCuenta(int germen);
+  std::string TextoGermen(int germen);
+  std::string TextoSensibilidad(int germen, int antibiotico);
+  std::string AperturaTablaGermen();
+  void ImprimeGermenes(const tItemPrueba& item);
+  void TablaAntibiograma(const tItemPrueba& item, bool cmi);
+  void TablasGermen(bool ladoALado);
+  void ImprimeAntibiograma(tItemPrueba& item);
+  void ImprimePlanilla(tItemPrueba& item);
+  std::string ListaGermenes(tItemPrueba& item);
 
   // ---- ModelosDocumento.cpp ----
   std::string ModelosDocumento();

@@ -582,6 +582,10 @@ SECCIONES_INFORME = {
                              'EUCAST vigentes.</FONT></P>',
                  'PIE': '<P><FONT SIZE="-1"><I>S: sensible; I: sensible con exposici\u00f3n aumentada; '
                         'R: resistente.</I></FONT></P>'},
+    # Cultures: one table of sensitivities with the minimal inhibitory
+    # concentration beside each germ's column.
+    ('05', '01'): {'PARAMS': CRLF.join(['ANTIBIOGRAMA=5', 'ANTIBIOGRAMA.BORDE=1', 'ANTIBIOGRAMA.CELDA=0',
+                                        'TITULOSENSIBILIDAD=Sensibilidad', 'CMI=CMI (mg/L)'])},
 }
 # Print templates of tests that add a note below their line of the results
 # table (the table prints the line itself).
@@ -1115,6 +1119,7 @@ class Demo:
                              'ALTA': dt(d, 19, 0)})
                 docs.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': '-', 'DATOS': None, 'ALTA': dt(d, 19, 0)})
         self.casos_informe(adatos, avalor, bvalor, docs)
+        self.seguimiento(adatos, avalor, bvalor)
         out.inserts('ADATOS', adatos)
         out.inserts('AVALOR', avalor)
         out.inserts('BVALOR', bvalor)
@@ -1173,6 +1178,51 @@ class Demo:
         bvalor[:] = [b for b in bvalor if (b['SID'], b['FECHA'], b['PRUEBA']) !=
                      (parcial['SID'], parcial['FECHA'], ultimo['PRUEBA'])]
         self.casos = {'archivado': archivado, 'adjuntos': adjuntos, 'incompleto': parcial}
+
+    # Monthly check-ups of two patients over more than a year, older than the
+    # rest of the analyses, so that the evolution page pages through them and
+    # the charts show trends: a glucose and HbA1c that creep up into diabetes
+    # while a statin brings the cholesterol down (Dra. Pena's patient), and a
+    # kidney function that slowly worsens (Dr. Ibanez's). No random draw: the
+    # rest of the demo stays as it was.
+    SEGUIMIENTOS = [
+        (2, 'M01', {'GLU': (96, 168, 0), 'HBA1C': (5.4, 7.9, 1), 'COL': (262, 178, 0), 'LDL': (178, 96, 0),
+                    'TG': (190, 120, 0)}),
+        (3, 'M02', {'CREA': (1.02, 1.86, 2), 'UREA': (38, 74, 0), 'K': (4.3, 5.4, 1), 'GLU': (88, 97, 0)}),
+    ]
+    VISITAS_SEGUIMIENTO = 14
+
+    def seguimiento(self, adatos, avalor, bvalor):
+        for pi, medico, pruebas in self.SEGUIMIENTOS:
+            pac = self.pacs[pi]
+            med = next(x for x in MEDICOS if x[0] == medico)
+            n = self.VISITAS_SEGUIMIENTO
+            for v in range(n):
+                d = self.hoy - datetime.timedelta(days=200 + 30 * (n - 1 - v))
+                fecha = fecha_int(d)
+                sid = self.nuevo_sid(med[2], fecha)
+                codes = sorted(pruebas, key=lambda c: self.orden[c])
+                adatos.append({'SID': sid, 'FECHA': fecha, 'PID': pac['PID'], 'DEMO0': med[2], 'DEMO1': medico,
+                               'DEMO2': 'CEX', 'DEMO3': 'N', 'DEMO4': 'S%08d' % (fecha % 1000000 * 10 + v),
+                               'DEMO5': '*', 'DEMO6': '', 'DEMO7': 'Z00.0', 'DEMO8': 'SAS',
+                               'DEMO9': '%d' % (800000 + len(adatos)),
+                               'DEMOS': CRLF.join(['0=' + next(x[1] for x in CENTROS if x[0] == med[2]),
+                                                   '1=' + med[1], '2=Consultas Externas', '3=Normal',
+                                                   '7=Revisi\u00f3n general', 'AUXFECHA=%d' % fecha]),
+                               'COMANA': None, 'PRUEBAS': '\\'.join('+' + c for c in codes) + '\\',
+                               'BLOQUEADO': '0', 'NFAC': None, 'FFACTURA': None, 'ITEMS': None,
+                               'QUIEN': TECNICOS[v % len(TECNICOS)], 'ALTA': dt(d, 8, 30), 'GLOBAL': 'H'})
+                for k, code in enumerate(codes):
+                    ini, fin, dec = pruebas[code]
+                    # a steady trend with a small alternating wobble
+                    x = ini + (fin - ini) * v / (n - 1) + (ini + fin) * 0.02 * (1 if v % 3 == 1 else -1 if v % 3 == 2 else 0)
+                    avalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': '',
+                                   'ORDEN': self.orden[code], 'STATUS': 'I', 'VALOR': ('%.' + str(dec) + 'f') % x,
+                                   'COMENTARIO': None, 'BINARIO': None, 'TIPOBIN': None, 'QVAL': 1, 'MOD': None,
+                                   'ALTA': dt(d, 10, k)})
+                    bvalor.append({'SID': sid, 'FECHA': fecha, 'PRUEBA': code, 'MUESTRA': '',
+                                   'QMOD': TECNICOS[0], 'FHMOD': dt(d, 10, k), 'QVAL': VALIDADORES[1][0],
+                                   'FHVAL': dt(d, 13, k), 'QINF': '%.9d' % 1, 'FHINF': dt(d, 18, k)})
 
     # -- identity-number access, mailbox, request forms -----------------------
     def accesos(self, out, pacs):

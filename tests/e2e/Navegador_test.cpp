@@ -53,3 +53,48 @@ TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
   EXPECT_EQ(imagen->substr(1, 3), "PNG");
   EXPECT_GT(imagen->size(), 10000u);
 }
+
+// Dra. Pena opens the evolution page of her follow-up patient of the demo
+// (monthly check-ups over more than a year), on a desktop and on a phone;
+// the screenshots are left in the build directory as evolucion-1280.png and
+// evolucion-390.png.
+TEST(Navegador, EvolucionEnEscritorioYMovil) {
+  if (Shell("command -v chromium").empty() || Shell("command -v lighttpd").empty())
+    GTEST_SKIP() << "chromium o lighttpd no instalados (install/deps.sh test)";
+  int puerto = PuertoLibre();
+  Site s(true, "--port " + std::to_string(puerto));
+  std::string pid = Shell("sqlite3 '" + s.Dir() + "/data/lab.db' \"SELECT PID FROM ADATOS WHERE DEMO1='M01' AND "
+                          "DEMO4 LIKE 'S%' GROUP BY PID ORDER BY COUNT(*) DESC LIMIT 1\"");
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  ASSERT_FALSE(pid.empty());
+  vv::WriteWholeFile(s.Dir() + "/www/evolucion.html",
+                     "<!DOCTYPE html><html><body><form method=\"post\" action=\"/cgi-bin/varuvaro\">"
+                     "<input name=\"ACCION\" value=\"EVOLUCION\"><input name=\"USR\" value=\"DRAPENA\">"
+                     "<input name=\"PWD\" value=\"pena2024\"><input name=\"PID\" value=\"" + pid + "\">"
+                     "<input name=\"POS\" value=\"0\"></form>"
+                     "<script>document.forms[0].submit();</script></body></html>");
+  Servidor servidor(s, puerto);
+  for (int i = 0; i < 50 && !Escucha(puerto); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Escucha(puerto));
+  std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/evolucion.html";
+  for (int ancho : {1280, 390}) {
+    std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
+                           "--hide-scrollbars --window-size=" + std::to_string(ancho) +
+                           ",900 --virtual-time-budget=8000 --user-data-dir=" + s.Dir() + "/run/chromium ";
+    std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
+    EXPECT_NE(dom.find("Evoluci\xC3\xB3n de resultados"), std::string::npos) << dom.substr(0, 1500);
+    EXPECT_NE(dom.find("Hemoglobina glicosilada"), std::string::npos);
+    EXPECT_NE(dom.find("class=\"rojo\""), std::string::npos);
+    EXPECT_NE(dom.find("aright.png"), std::string::npos);
+    std::string png = std::string(VV_BUILD_DIR) + "/evolucion-" + std::to_string(ancho) + ".png";
+    unlink(png.c_str());
+    Shell(chromium + "--screenshot=" + png + " '" + url + "' >/dev/null 2>&1");
+    auto imagen = vv::ReadWholeFile(png);
+    ASSERT_TRUE(imagen.has_value());
+    EXPECT_EQ(imagen->substr(1, 3), "PNG");
+  }
+  // The arrows the page links are served.
+  EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code}' http://127.0.0.1:" + std::to_string(puerto) +
+                  "/cgi-bin/public/images/aright.png"),
+            "200");
+}

@@ -157,7 +157,7 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=INFORME&XSID=3000&XFECHA=20240101", "Acceso denegado al an\xE1lisis"},
       {"ACCION=INFORMEC&FECHA=20240101", "Estado de env\xEDo no v\xE1lido"},
       {"ACCION=PDF&XSID=1&XFECHA=1", "Acceso denegado al an\xE1lisis"},
-      {"ACCION=EVOLUCION&PID=1", "evoluci\xF3n de resultados"},
+      {"ACCION=EVOLUCION&PID=1", "Acceso denegado"},
       {"ACCION=GRUPOINI", "Operaci\xF3n de env\xEDos no v\xE1lida"},
       {"ACCION=MONITOR", "Monitorizaci\xF3n"},
       {"ACCION=CATALOGO&CODIGO=GLU", "Cat\xE1logo - Glucosa"},

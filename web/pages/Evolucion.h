@@ -1,6 +1,6 @@
-// Result evolution page of a patient and the links to the user's own folder.
-// Until this family's pages are built, its actions answer the page of
-// operations not offered (NoDisponible) and its tags give nothing.
+// Result evolution page of a patient (one row per test, one column per
+// analysis, ten analyses a page) and the links to the files of the user's
+// own folder (tag DIR).
 #pragma once
 
 #include <string>
@@ -9,7 +9,10 @@ namespace vv {
 
 class TVIDUZADUDA;
 
-// Evolution page of the patient `pid` at position `pos`, built whole into HtmlSalida.
+// Evolution page of the patient `pid` from the analysis at `pos` (0 the
+// newest), built whole into HtmlSalida. An empty `pid` takes the patient of
+// the analysis XSID/XFECHA (the lists' evolution button). Only analyses the
+// session may list are shown; a patient with none raises "Acceso denegado".
 void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pid, int pos);
 
 // Links to the files of the user's folder (tag DIR).

@@ -44,22 +44,6 @@ constexpr int kMaxFormatosPid = 20;
 
 const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\">";
 
-std::string UrlCodifica(std::string_view v) {
-  std::string r;
-  for (char c : v) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' ||
-        u == '_' || u == '.') {
-      r += c;
-    } else {
-      char b[8];
-      std::snprintf(b, sizeof b, "%%%02X", u);
-      r += b;
-    }
-  }
-  return r;
-}
-
 // Renders a number with a configured number format of one integer
 // conversion ("%.10d", "P%06d"); nothing when the format is not one.
 std::optional<std::string> FormatoEntero(std::string_view fmt, long long n) {
@@ -162,6 +146,22 @@ void PartesDemo(const std::string& campo, std::string& valor, std::string& titul
 }
 
 }  // namespace
+
+std::string UrlCodifica(std::string_view v) {
+  std::string r;
+  for (char c : v) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' ||
+        u == '_' || u == '.') {
+      r += c;
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "%%%02X", u);
+      r += b;
+    }
+  }
+  return r;
+}
 
 std::string LineaTotal(TVIDUZADUDA& m, const char* clase, size_t nDemos, long long n) {
   return Rellena(m.AplicaSustituciones("<TR class=\"%s\" align=\"right\"><TD COLSPAN=\"%d\">Total An\xE1lisis: %d</TD></TR>\r\n"),

@@ -135,6 +135,8 @@ std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const
 std::string BotonInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
 // The text of an integer date ("" when it is not one).
 std::string FechaTexto(long long fecha);
+// A value placed in a URL's query: all but letters, digits and "-_." as %XX.
+std::string UrlCodifica(std::string_view v);
 // A value placed inside a JavaScript string of an HTML attribute.
 std::string TextoJs(std::string_view v);
 

@@ -1,0 +1,251 @@
+// The evolution page through the real program in a demo site: fifteen
+// analyses of one patient of Dra. Pena paged ten at a time, empty cells,
+// pending and out-of-range values, the lists' button, bad fields, and the
+// refusal of a patient the session may not see; and the links of the user's
+// folder (tag DIR).
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Site.h"
+#include "platform/Files.h"
+
+namespace vv {
+namespace {
+
+using test::Answer;
+using test::Shell;
+using test::Site;
+
+// Runs SQL on the site's database from a file, so that no quoting of the
+// shell gets in the way of the texts.
+std::string Sql(const Site& s, const std::string& sql) {
+  std::string fichero = s.Dir() + "/run/evolucion.sql";
+  WriteWholeFile(fichero, sql);
+  return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' < '" + fichero + "' 2>&1");
+}
+
+size_t Cuenta(const std::string& texto, const std::string& trozo) {
+  size_t n = 0;
+  for (size_t p = texto.find(trozo); p != std::string::npos; p = texto.find(trozo, p + 1)) ++n;
+  return n;
+}
+
+std::string SesionDe(const Answer& a) {
+  const std::string marca = "name=\"SESIONID\" value=\"";
+  size_t i = a.body.find(marca);
+  if (i == std::string::npos) return std::string();
+  i += marca.size();
+  return a.body.substr(i, a.body.find('"', i) - i);
+}
+
+// Analysis 9000 + i of patient EVO1 on the first day of the i-th month from
+// January 2020, so that the newest is 9014 and POS 10 shows 9004 down to 9000.
+std::string Fecha(int i) { return std::to_string((2020 + i / 12) * 10000 + (1 + i % 12) * 100 + 1); }
+
+class Evolucion : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = new Site(true);
+    std::string s = "BEGIN;INSERT INTO PACIENTE (PID,APE1,APE2,NOMBRE,SEXO,FNAC) VALUES "
+                    "('EVO1','P<b>REZ','O''NEIL','ANA','M',19700101);";
+    for (int i = 0; i < 15; ++i) {
+      std::string sid = std::to_string(9000 + i), f = Fecha(i);
+      s += "INSERT INTO ADATOS (SID,FECHA,PID,DEMO1,DEMOS,GLOBAL) VALUES (" + sid + "," + f +
+           ",'EVO1','M01','4=Visita " + std::to_string(i + 1) + "','H');";
+      std::string valor = i == 14 ? "250" : std::to_string(80 + i);
+      std::string status = i == 13 ? "P" : "I";
+      s += "INSERT INTO AVALOR (SID,FECHA,PRUEBA,MUESTRA,STATUS,VALOR) VALUES (" + sid + "," + f + ",'GLU',''," +
+           "'" + status + "','" + valor + "');";
+      // Cholesterol only in the third and fifth newest analyses.
+      if (i == 12 || i == 10)
+        s += "INSERT INTO AVALOR (SID,FECHA,PRUEBA,MUESTRA,STATUS,VALOR) VALUES (" + sid + "," + f +
+             ",'COL','','I','" + std::to_string(170 + i) + "');";
+    }
+    s += "COMMIT;";
+    std::string r = Sql(*site_, s);
+    EXPECT_EQ(r, "") << r;
+    pena_ = new std::string(Login("DRAPENA", "pena2024"));
+  }
+  static void TearDownTestSuite() {
+    delete pena_;
+    delete site_;
+  }
+
+  static std::string Login(const std::string& usr, const std::string& pwd) {
+    Answer a = site_->Get("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
+    std::string s = SesionDe(a);
+    EXPECT_FALSE(s.empty()) << usr << ": " << a.body.substr(0, 800);
+    return s;
+  }
+  static Answer Pide(const std::string& sesion, const std::string& query) {
+    return site_->Get("SESIONID=" + sesion + "&" + query);
+  }
+
+  static Site* site_;
+  static std::string* pena_;
+};
+Site* Evolucion::site_ = nullptr;
+std::string* Evolucion::pena_ = nullptr;
+
+const std::string kVacia = "<td>&nbsp;</td>";
+
+TEST_F(Evolucion, DiezAnalisisPorPaginaConEnlaces) {
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=0");
+  ASSERT_EQ(a.exitCode, 0);
+  const std::string& b = a.body;
+  EXPECT_EQ(Cuenta(b, "<th align=center>"), 10u) << b;
+  EXPECT_NE(b.find("<th align=center>9014<br>1/Mar/2021</th><th align=center>9013<br>1/Feb/2021</th>"),
+            std::string::npos)
+      << b;
+  EXPECT_EQ(b.find("aleft.png"), std::string::npos);
+  EXPECT_NE(b.find("&nbsp; &nbsp; &nbsp; <a href=\"varuvaro?accion=EVOLUCION&usr=DRAPENA&SESIONID=" + *pena_ +
+                   "&pid=EVO1&pos=10\"><img src=\"public/images/aright.png\" width=32></a>"),
+            std::string::npos)
+      << b;
+  // The patient's name is shown as text.
+  EXPECT_NE(b.find("P&lt;b&gt;REZ O'NEIL, ANA"), std::string::npos) << b;
+  // Section headings: each level's title is the one under its own parents
+  // (second-level code 01 exists under haematology too).
+  EXPECT_NE(b.find("<tr><td colspan=11><b><big>BIOQU\xCD" "MICA</big></b><br><b>Bioqu\xED" "mica general</b></td></tr>"
+                   "<tr class=tres><th align=left class=cabeza>Glucosa</th>"),
+            std::string::npos)
+      << b;
+  // Newest glucose out of range, the next one pending, then plain values.
+  EXPECT_NE(b.find("<th align=left class=cabeza>Glucosa</th><td align=right><b class=rojo>250</b>&nbsp;</td>"
+                   "<td align=right>Pendiente&nbsp;</td><td align=right>92&nbsp;</td>"),
+            std::string::npos)
+      << b;
+  // Cholesterol in the third and fifth columns only, under its own section.
+  EXPECT_NE(b.find("<tr><td colspan=11><b>Perfil lip\xED" "dico</b></td></tr><tr class=dos>"
+                   "<th align=left class=cabeza>Colesterol total</th>" + kVacia + kVacia +
+                   "<td align=right>182&nbsp;</td>" + kVacia + "<td align=right>180&nbsp;</td>" + kVacia + kVacia +
+                   kVacia + kVacia + kVacia + "</tr>"),
+            std::string::npos)
+      << b;
+  EXPECT_EQ(b.substr(b.size() - 27), "</tr></table></body></html>");
+}
+
+TEST_F(Evolucion, SegundaPaginaMuestraLosCincoMasAntiguos) {
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=10");
+  const std::string& b = a.body;
+  EXPECT_EQ(Cuenta(b, "<th align=center>"), 5u) << b;
+  EXPECT_NE(b.find("<th align=center>9004<br>1/May/2020</th>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<th align=center>9000<br>1/Ene/2020</th><tr>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<a href=\"varuvaro?accion=EVOLUCION&usr=DRAPENA&SESIONID=" + *pena_ +
+                   "&pid=EVO1&pos=0\"><img src=\"public/images/aleft.png\" width=32></a>"),
+            std::string::npos)
+      << b;
+  EXPECT_EQ(b.find("aright.png"), std::string::npos);
+  EXPECT_NE(b.find("<tr><td colspan=6>"), std::string::npos) << b;
+  EXPECT_EQ(b.find("Colesterol"), std::string::npos);
+}
+
+TEST_F(Evolucion, BotonDeLasListasYCamposMalos) {
+  // The lists' evolution button names the analysis, not the patient.
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=&XSID=9003&XFECHA=" + Fecha(3) + "&TIPO=E");
+  EXPECT_NE(a.body.find("<b>EVO1</b>"), std::string::npos) << a.body.substr(0, 1500);
+  struct Caso {
+    const char* pos;
+    size_t columnas;
+  } casos[] = {{"abc", 10}, {"-5", 10}, {"12", 3}, {"99999999999999999999", 10}, {"999999", 0}};
+  for (const auto& c : casos) {
+    Answer r = Pide(*pena_, std::string("ACCION=EVOLUCION&PID=EVO1&POS=") + c.pos);
+    EXPECT_EQ(r.exitCode, 0) << c.pos;
+    EXPECT_EQ(Cuenta(r.body, "<th align=center>"), c.columnas) << c.pos;
+    EXPECT_NE(r.body.find("</table></body></html>"), std::string::npos) << c.pos;
+  }
+}
+
+TEST_F(Evolucion, PacienteDeOtroMedicoODesconocido) {
+  std::string ibanez = Login("DRIBANEZ", "ibanez2024");
+  for (const char* q : {"ACCION=EVOLUCION&PID=EVO1", "ACCION=EVOLUCION&PID=NOEXISTE",
+                        "ACCION=EVOLUCION&PID=EVO1'%20OR%20'1'='1", "ACCION=EVOLUCION",
+                        "ACCION=EVOLUCION&XSID=9003&XFECHA=20200401"}) {
+    Answer a = Pide(ibanez, q);
+    EXPECT_EQ(a.exitCode, 0) << q;
+    EXPECT_NE(a.body.find("Acceso denegado"), std::string::npos) << q << a.body.substr(0, 800);
+    EXPECT_EQ(a.body.find("<th align=center>"), std::string::npos) << q;
+  }
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1'%20OR%20'1'='1");
+  EXPECT_NE(a.body.find("Acceso denegado"), std::string::npos) << a.body.substr(0, 800);
+  a = Pide(*pena_, "ACCION=EVOLUCION&XSID=9003&XFECHA=abc");
+  EXPECT_EQ(a.body.find("<th align=center>"), std::string::npos) << a.body.substr(0, 800);
+  // No diagnostic copies with patient data are left beside the program.
+  EXPECT_FALSE(FileExists(site_->CgiBin() + "sacalo.txt"));
+  EXPECT_FALSE(FileExists(site_->CgiBin() + "evoluciona.txt"));
+}
+
+TEST_F(Evolucion, SinPlantillaLaCabeceraPropia) {
+  std::string evo = site_->CgiBin() + "evo.txt";
+  std::string guardada = ReadWholeFile(evo).value_or("");
+  std::remove(evo.c_str());
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=10");
+  WriteWholeFile(evo, guardada);
+  EXPECT_EQ(a.body.find("<html><head><style type=\"text/css\"> .cabeza { background-color: #D5D77B;}  .dos    { "
+                        "background-color: #F5F79B;} </style></head><body><br><h2>Informe Evoluci\xF3n</h2>\r\n"
+                        " N\xBA Historia <b>EVO1</b><table width=95% border=1 cellspacing=0 cellspadding=0>"
+                        "<tr class=cabeza><th>Prueba</th><th align=center>9004<br>1/May/2020</th>"),
+            0u)
+      << a.body.substr(0, 800);
+}
+
+TEST_F(Evolucion, CabecerasConDemoteYFicherosDelUsuario) {
+  std::string evo = site_->CgiBin() + "evo.txt";
+  std::string guardada = ReadWholeFile(evo).value_or("");
+  WriteWholeFile(evo, "DEMOTE=4\r\n<table><tr><th>Prueba</th>");
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=10");
+  WriteWholeFile(evo, guardada);
+  EXPECT_EQ(a.body.find("<html><head>"), 0u);
+  EXPECT_EQ(a.body.find("DEMOTE"), std::string::npos);
+  EXPECT_NE(a.body.find("<th align=center>Visita 5<br>1/May/2020</th>"), std::string::npos) << a.body.substr(0, 900);
+}
+
+}  // namespace
+}  // namespace vv
+
+namespace vv {
+namespace {
+
+// The user's folder: DIRECTO of the group profile, below the program's
+// directory and published under a WEB folder.
+TEST_F(Evolucion, FicherosDeLaCarpetaDelUsuario) {
+  std::string carpeta = site_->CgiBin() + "WEB/usuarios/pena";
+  Shell("mkdir -p '" + carpeta + "/sub' && printf x > '" + carpeta + "/informe 1.pdf' && printf y > '" + carpeta +
+        "/a<b>.txt' && printf z > '" + carpeta + "/.oculto'");
+  WriteWholeFile(site_->CgiBin() + "DIR.HTM", "DIR:<table><#DIR></table>");
+  std::string grupo = Sql(*site_, "SELECT PARAMETROS FROM WEBGRUPOS WHERE CODIGO='CONSULTA1'");
+  while (!grupo.empty() && grupo.back() == '\n') grupo.pop_back();
+  struct Caso {
+    const char* directo;
+    const char* filas;
+  } casos[] = {
+      {"WEB/usuarios/pena",
+       "<tr><td><a href=\"/usuarios/pena/a%3Cb%3E.txt\" >a&lt;b&gt;.txt</a></td></tr>"
+       "<tr><td><a href=\"/usuarios/pena/informe%201.pdf\" >informe 1.pdf</a></td></tr>"},
+      {"WEB\\usuarios\\pena\\", "<tr><td><a href=\"/usuarios/pena/a%3Cb%3E.txt\" >a&lt;b&gt;.txt</a></td></tr>"
+                                "<tr><td><a href=\"/usuarios/pena/informe%201.pdf\" >informe 1.pdf</a></td></tr>"},
+      // Outside the program's directory, not published, or none: nothing.
+      {"WEB/../../..", ""},
+      {"tmp", ""},
+      {"", ""},
+      {"WEB/no/existe", ""},
+  };
+  auto literal = [](const std::string& t) {
+    std::string r = "'";
+    for (char ch : t) r += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return r + "'";
+  };
+  for (const auto& c : casos) {
+    std::string r = Sql(*site_, "UPDATE WEBGRUPOS SET PARAMETROS=" + literal(grupo + "\r\nDIRECTO=" + c.directo) +
+                                    " WHERE CODIGO='CONSULTA1'");
+    ASSERT_EQ(r, "") << r;
+    std::string s = Login("DRAPENA", "pena2024");
+    Answer a = Pide(s, "ACCION=DIR");
+    EXPECT_EQ(a.body, std::string("DIR:<table>") + c.filas + "</table>") << c.directo;
+  }
+  Sql(*site_, "UPDATE WEBGRUPOS SET PARAMETROS=" + literal(grupo) + " WHERE CODIGO='CONSULTA1'");
+}
+
+}  // namespace
+}  // namespace vv
