@@ -13,7 +13,6 @@ std::string NoDisponible(const std::string& que) {
 
 }  // namespace
 
-std::string GanchoGrafico(const std::string& que) { return NoDisponible(que); }
 std::string GanchoAntibiograma(const std::string& que) { return NoDisponible(que); }
 
 }  // namespace vv

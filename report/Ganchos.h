@@ -1,5 +1,5 @@
-// Report features that this engine does not draw yet: charts and curves,
-// antibiograms and worksheets. Each has
+// Report features that this engine does not draw yet: antibiograms and
+// worksheets. Each has
 // one entry point here that notes in the log what the report asked for and
 // gives no output, so that a template using them still produces a report.
 #pragma once
@@ -8,8 +8,6 @@
 
 namespace vv {
 
-// Charts of GRAFICO tokens and result curves (attachment kind C).
-std::string GanchoGrafico(const std::string& que);
 // Antibiograms (kind M), worksheets (kind P) and the germ list of a value.
 std::string GanchoAntibiograma(const std::string& que);
 
