@@ -446,7 +446,10 @@ double NumeroRef(const std::string& t) { return NumeroDef(Trim(t), 0); }
 
 EscalaEvolucion EscalaPrueba(const std::string& referencia, const std::vector<double>& valores) {
   EscalaEvolucion e;
-  std::string ref = referencia.empty() ? referencia : referencia.substr(0, referencia.size() - 1);
+  // The limits end at the closing parenthesis: what follows it (the sex of
+  // a line that names it) is not part of the upper number.
+  std::string ref = referencia.substr(0, referencia.find(')'));
+  if (ref.size() == referencia.size() && !ref.empty()) ref.pop_back();
   std::string mayus = Upper(ref);
   std::optional<double> inicio;
   size_t p;
