@@ -170,11 +170,11 @@ void TGrafico::DibujaGrafico(RasterCanvas& c, int izq, int arr, int der, int aba
     }
     return Texto("%.*f", v, ey.decimales);
   };
-  int anchoY = 0;
-  if (Ynums && ey.divisiones > 0)
-    anchoY = static_cast<int>(std::max({c.TextWidth(Yunits), c.TextWidth(etiquetaY(1)),
-                                        c.TextWidth(etiquetaY(std::max(ey.divisiones - 1, 1)))}));
-  int left = izq + 6 * u + anchoY;
+  // Every label counts: on a logarithmic axis the first and last may be blank.
+  double anchoY = 0;
+  if (Ynums)
+    for (int d = 1; d <= ey.divisiones; ++d) anchoY = std::max(anchoY, c.TextWidth(etiquetaY(d)));
+  int left = izq + 6 * u + static_cast<int>(anchoY);
   if (right - left < 10) left = right - 10;
   if (bottom - top < 10) bottom = top + 10;
   c.SetColor(kBlanco);

@@ -97,9 +97,12 @@ std::string GraficoPrueba(Tnucleus& k, const PruebaGrafico& p, MemoryPictures& f
   return marca.substr(marca.find('"') + 1, marca.rfind('"') - marca.find('"') - 1);
 }
 
-// The report's header: its document up to the end of the " /CAB" mark.
+// The report's header: its document up to the end of the header block's
+// closing mark, the layout comment " /CAB" or the </hCAB> tag.
 std::string CabeceraInforme(const std::string& html) {
-  size_t p = Upper(html).find(" /CAB");
+  std::string mayus = Upper(html);
+  size_t p = mayus.find(" /CAB");
+  if (p == std::string::npos) p = mayus.find("</HCAB");
   if (p == std::string::npos) return std::string();
   size_t fin = html.find('>', p);
   return fin == std::string::npos ? html : html.substr(0, fin + 1);
