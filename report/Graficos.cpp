@@ -513,7 +513,7 @@ std::string GraficoEvolucion(const std::string& titulo, const std::string& unida
   c.Text(static_cast<int>(640 - c.TextWidth(titulo)) / 2, 20, titulo);
   c.SetFont("Arial", 8, false);
   double au = c.TextWidth(unidades);
-  c.Text(au > 97 ? 0 : 97 - au, 40 - c.TextHeight(), unidades);
+  c.Text(au > 97 ? 0 : 97 - au, 40, unidades);
 
   c.SetColor(0xD7D7D7);
   if (e.inferior && e.min < *e.inferior) c.FillRect(101, 440 - alto(*e.inferior), 600, 440);

@@ -215,8 +215,8 @@ std::string TDMImprime::Impl::GraficoRangos(const TokenGrafico& g, bool signo) {
 
 std::string TDMImprime::Impl::GraficoTarta(const TokenGrafico& g) {
   const ListaValores& p = g.parametros;
+  // The pie reads TITULO but draws no title: the report text around it names it.
   TTarta tarta;
-  tarta.Title = p.Valor("TITULO");
   tarta.porcentajes = true;
   tarta.radio = ParametroAcotado(p, "RADIO", 0, 0, 2000);
   std::string exp = Trim(p.Valor("EXP"));
@@ -231,10 +231,10 @@ std::string TDMImprime::Impl::GraficoTarta(const TokenGrafico& g) {
     if (v > 0) tarta.contadores.push_back({Trim(Campo(l, 2, ',')), Trim(Campo(l, 3, ',')), v});
   }
   if (tarta.contadores.empty()) return std::string();
+  // The pie's picture is square, ALTO on each side.
   int alto = ParametroAcotado(p, "ALTO", 400, 50, 2000);
-  int ancho = ParametroAcotado(p, "ANCHO", 600, alto, 2000);
-  RasterCanvas c(ancho, alto);
-  tarta.DibujaTarta(c, 0, 0, ancho, alto, 0xFFFFFF);
+  RasterCanvas c(alto, alto);
+  tarta.DibujaTarta(c, 0, 0, alto, alto, 0xFFFFFF);
   return "<img src=\"" + ImagenGrafico(c.Png()) + "\">";
 }
 

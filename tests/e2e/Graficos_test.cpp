@@ -119,7 +119,8 @@ TEST_F(Graficos, TokensDeGraficoEnLaPlantilla) {
   std::string imagenes = Shell("pdfimages -list " + Quote(pdf));
   // ANCHO beyond the limit is drawn 2000 pixels wide.
   EXPECT_EQ(Cuenta(imagenes, "    2000   400 "), 1) << imagenes;
-  EXPECT_EQ(Cuenta(imagenes, "     600   400 "), 2) << imagenes;
+  EXPECT_EQ(Cuenta(imagenes, "     600   400 "), 1) << imagenes;  // the profile
+  EXPECT_EQ(Cuenta(imagenes, "     400   400 "), 1) << imagenes;  // the pie, ALTO on each side
   Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1", &rc);
   EXPECT_EQ(rc, 0);
 }
