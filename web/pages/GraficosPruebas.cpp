@@ -23,6 +23,8 @@ namespace {
 // Earlier analyses a chart reaches back to, and rows read to find them.
 constexpr int kAnalisisPrevios = 30;
 constexpr int kFilasPrevias = 300;
+// Charts one document draws at most: each costs a picture in the PDF.
+constexpr size_t kMaxGraficos = 200;
 
 struct PruebaGrafico {
   std::string codigo;
@@ -115,6 +117,10 @@ void GraficosPruebas(TVIDUZADUDA& m, const std::string& codigosImpresos,
   Tnucleus& k = m.Nucleo();
   std::vector<PruebaGrafico> pruebas = Candidatas(k, codigosImpresos);
   Escribe("Graficos: " + std::to_string(pruebas.size()) + " pruebas");
+  if (pruebas.size() > kMaxGraficos) {
+    Escribe("Graficos: solo se dibujan las " + std::to_string(kMaxGraficos) + " primeras");
+    pruebas.resize(kMaxGraficos);
+  }
   PuntosPrevios(k, pruebas, puedeVer);
   // The report's own pictures (logos of the header) stay reachable beside the charts.
   MemoryPictures fotos = m.Imprime().Fotos();
