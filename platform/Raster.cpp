@@ -89,6 +89,10 @@ const CairoApi& Cairo() {
 
 constexpr int kMaxLado = 4000;
 
+// cairo asserts on coordinates it cannot represent: anything beyond a few
+// pictures' size away is as good as the edge.
+double Acota(double v) { return std::isfinite(v) ? std::clamp(v, -1e5, 1e5) : 0; }
+
 cairo_status_t AlTexto(void* destino, const unsigned char* datos, unsigned int n) {
   static_cast<std::string*>(destino)->append(reinterpret_cast<const char*>(datos), n);
   return CAIRO_STATUS_SUCCESS;
@@ -142,13 +146,14 @@ void RasterCanvas::SetDotted(bool punteado) { impl_->punteado = punteado; }
 void RasterCanvas::Line(double x1, double y1, double x2, double y2) {
   const CairoApi& c = impl_->c;
   c.new_path(impl_->cr);
-  c.move_to(impl_->cr, x1 + 0.5, y1 + 0.5);
-  c.line_to(impl_->cr, x2 + 0.5, y2 + 0.5);
+  c.move_to(impl_->cr, Acota(x1) + 0.5, Acota(y1) + 0.5);
+  c.line_to(impl_->cr, Acota(x2) + 0.5, Acota(y2) + 0.5);
   impl_->Trazo();
 }
 
 void RasterCanvas::FillRect(double x1, double y1, double x2, double y2) {
   const CairoApi& c = impl_->c;
+  x1 = Acota(x1), y1 = Acota(y1), x2 = Acota(x2), y2 = Acota(y2);
   c.new_path(impl_->cr);
   c.rectangle(impl_->cr, std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
   c.fill(impl_->cr);
@@ -165,6 +170,8 @@ void RasterCanvas::FrameRect(double x1, double y1, double x2, double y2) {
 
 void RasterCanvas::FillPie(double cx, double cy, double radio, double a0, double a1) {
   const CairoApi& c = impl_->c;
+  if (!std::isfinite(a0) || !std::isfinite(a1) || !(radio > 0)) return;
+  cx = Acota(cx), cy = Acota(cy), radio = std::min(radio, 1e5);
   c.new_path(impl_->cr);
   if (std::fabs(a1 - a0) >= 2 * M_PI - 1e-9) {
     c.arc(impl_->cr, cx, cy, radio, 0, 2 * M_PI);
@@ -206,7 +213,7 @@ void RasterCanvas::Text(double x, double y, const std::string& texto) {
   std::string u = Utf8De1252(texto);
   c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_DEFAULT);
   c.new_path(impl_->cr);
-  c.move_to(impl_->cr, x, y + e.ascent);
+  c.move_to(impl_->cr, Acota(x), Acota(y) + e.ascent);
   c.show_text(impl_->cr, u.c_str());
   c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_NONE);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
@@ -344,15 +345,21 @@ void TTarta::DibujaTarta(RasterCanvas& c, int izq, int arr, int der, int aba, ui
   if (trozos.size() > 10) {
     tContador resto{"Resto", "", 0};
     for (size_t i = 10; i < trozos.size(); ++i) resto.valor += trozos[i].valor;
+    resto.valor = std::min(resto.valor, std::numeric_limits<double>::max());
     trozos.resize(10);
     trozos.push_back(resto);
     colores.push_back(ColorWindows(32896));
   }
   if (trozos.empty() || !(total > 0)) return;
+  // Shares come from the values relative to the largest one, so that a sum
+  // beyond the range of doubles still shares the turn out.
+  double mayor = 0, relativo = 0;
+  for (const tContador& t : trozos) mayor = std::max(mayor, t.valor);
+  for (const tContador& t : trozos) relativo += t.valor / mayor;
 
   std::vector<std::string> lineas;
   for (const tContador& t : trozos) {
-    double pc = 100 * t.valor / total;
+    double pc = 100 * (t.valor / mayor) / relativo;
     lineas.push_back(porcentajes ? " " + FormateaFijo(pc, 1) + "% " + t.etiqueta
                                  : FormatoTarta(t.valor, Formato) + " (" + FormateaFijo(pc, 1) + "%) " + t.etiqueta);
   }
@@ -389,7 +396,7 @@ void TTarta::DibujaTarta(RasterCanvas& c, int izq, int arr, int der, int aba, ui
   c.FillPie(cx, cy, r + u, 0, 2 * M_PI);
   double a = 0;
   for (size_t i = 0; i < trozos.size(); ++i) {
-    double paso = 2 * M_PI * trozos[i].valor / total;
+    double paso = 2 * M_PI * (trozos[i].valor / mayor) / relativo;
     c.SetColor(colores[i]);
     c.FillPie(cx, cy, r, trozos.size() == 1 ? 0 : a, trozos.size() == 1 ? 2 * M_PI : a + paso);
     a += paso;

@@ -209,3 +209,15 @@ TEST(Graficos, EvolucionDeUnSoloPunto) {
   Bitmap v = Decodifica(GraficoEvolucion("Vac\xEDo", "", "(1 - 2)", {}));
   EXPECT_EQ(Cuenta(v, 0x0000FF), 0);
 }
+
+// Values whose sum overflows still share the pie out (the drawing library
+// must never see an angle that is not a number).
+TEST(Graficos, TartaConValoresEnormes) {
+  TTarta t;
+  for (double v : {1e308, 1e308, 5.0}) t.contadores.push_back({"X", "", v});
+  RasterCanvas c(300, 300);
+  t.DibujaTarta(c, 0, 0, 300, 300, 0xFFFFFF);
+  Bitmap b = Decodifica(c.Png());
+  EXPECT_GT(Cuenta(b, 0xFF0000), 100);
+  EXPECT_GT(Cuenta(b, 0x00FF00), 100);
+}
