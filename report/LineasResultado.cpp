@@ -14,7 +14,6 @@
 #include "kernel/VariablesGuion.h"
 #include "platform/Cp1252.h"
 #include "platform/Log.h"
-#include "report/Ganchos.h"
 #include "report/MotorInforme.h"
 
 namespace vv {
@@ -151,7 +150,7 @@ void TDMImprime::Impl::ImprimeItem(int pagina, char modoTabla) {
   if (modoTabla != '0' || pagina == 3 || pagina == 4 || pagina == 5) CierraTabla();
   if (junto) Corre("<!--ZEPAL /PARRAFO-->");
   switch (it->tipo) {
-    case 'C': GanchoGrafico("curva de " + it->codigo); break;
+    case 'C': TablaCurva(*it); break;
     case 'G':
     case 'J': ImagenResultado(*it); break;
     case 'M': ImprimeAntibiograma(*it); break;

@@ -17,6 +17,7 @@
 #include "report/Antibiograma.h"
 #include "report/DMImprime.h"
 #include "report/Formula.h"
+#include "report/Graficos.h"
 #include "report/FormatoInforme.h"
 #include "report/ImagenesInforme.h"
 #include "report/Parser.h"
@@ -255,6 +256,20 @@ struct TDMImprime::Impl {
   void ImagenResultado(tItemPrueba& item);
   // Appends text to the document as it is (data, not template).
   void Emite(const std::string& texto);
+
+  // ---- GraficosInforme.cpp ----
+  int graficos = 0;  // charts drawn, to name their pictures
+  std::string Grafico(const std::string& t);
+  bool GraficoAplicable(const TokenGrafico& g);
+  const tResultado* UltimoResultado(const std::string& codigo);
+  std::string ImagenGrafico(const std::string& png);
+  std::optional<double> CoordenadaGrafico(const std::string& texto);
+  std::string GraficoLineas(const TokenGrafico& g);
+  std::string BarraPerfil(const std::string& codigo, const std::string& etiqueta, bool signo);
+  static bool EstadoGrafico(char estado, bool signo);
+  std::string GraficoRangos(const TokenGrafico& g, bool signo);
+  std::string GraficoTarta(const TokenGrafico& g);
+  void TablaCurva(tItemPrueba& item);
 
   // ---- HistorialInforme.cpp ----
   int ResultadosAnteriores(const std::vector<std::string>& codigos);

@@ -10,7 +10,6 @@
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
-#include "report/Ganchos.h"
 #include "report/MotorInforme.h"
 
 namespace vv {
@@ -301,7 +300,7 @@ bool TDMImprime::Impl::TokenNombrado(const std::string& t, std::string& texto, b
     plano = true;
     texto = ModoInforme(false);
   } else if (t.compare(0, 7, "GRAFICO") == 0) {
-    texto = GanchoGrafico("gr\xE1" "fico " + t);
+    texto = Grafico(t);
   } else {
     plano = true;
     return false;

@@ -8,7 +8,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DVV_FUZZ=ON -DVV_TESTS=OFF -DVV_SANITIZE=OFF >/dev/null
-TARGETS=(Formula_fuzz Fecha_fuzz Parser_fuzz Traductor_fuzz typeset_fuzz Informe_fuzz Bloque_fuzz Soap_fuzz)
+TARGETS=(Formula_fuzz Fecha_fuzz Parser_fuzz Traductor_fuzz typeset_fuzz Informe_fuzz Bloque_fuzz Soap_fuzz Grafico_fuzz)
 ninja -C "$BUILD" "${TARGETS[@]}"
 
 # A few valid inputs to start from (the formula target's first byte picks
@@ -16,7 +16,7 @@ ninja -C "$BUILD" "${TARGETS[@]}"
 seeds() {
   local dir=$1
   case "$2" in
-    Parser_fuzz | Traductor_fuzz | typeset_fuzz | Informe_fuzz | Bloque_fuzz)
+    Parser_fuzz | Traductor_fuzz | typeset_fuzz | Informe_fuzz | Bloque_fuzz | Grafico_fuzz)
       cp "$ROOT/tests/fuzz/seeds/${2%_fuzz}/"* "$dir/" ;;
     Formula_fuzz)
       printf '\0002+3*4' >"$dir/s1"

@@ -27,7 +27,7 @@
 #include "web/Auditoria.h"
 #include "web/Perfil.h"
 #include "web/Viduzaduda.h"
-#include "web/pages/NoDisponible.h"
+#include "web/pages/GraficosPruebas.h"
 
 namespace vv {
 
@@ -623,6 +623,13 @@ std::vector<Dibujado> EscribeInforme(TVIDUZADUDA& m, long long sid, int fecha, c
   PreparaPDF(m, ruta);
   HojaFondo hoja(m.Kesto());
   if (m.Usuario.ConLogo) PreparaFondo(m, modelo, hoja);
+  if (tipo == 'G') {
+    // The graphs document stands instead of the report pages: it prints no
+    // result, so it marks none printed.
+    GraficosPruebas(m, dm.CodigosImpresos(), [&](long long s, int f) { return PuedeVerAnalisis(m, s, f); });
+    m.PDF().SaveToFile(ruta);
+    return {{fecha, {}}};
+  }
   DibujaDocumento(m, dm.TextoInforme());
 
   std::vector<Dibujado> dibujados{{fecha, ResultadosImpresos(m)}};
@@ -663,7 +670,6 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   std::string ruta = m.DirPDF + nombre + ".pdf";
   m.CodigoInforme = nombre;
   if (!AbreAnalisis(m, sid, fecha, tipo)) return;
-  if (tipo == 'G') NoDisponible("el documento de gr\xE1" "ficas de evoluci\xF3n");
 
   EjecutaGuionWeb(m);
   Escribe("Analisis " + std::to_string(sid) + " - " + std::to_string(fecha));

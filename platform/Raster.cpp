@@ -1,0 +1,228 @@
+#include "platform/Raster.h"
+
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Cp1252.h"
+#include "platform/Error.h"
+
+namespace vv {
+
+namespace {
+
+// The cairo functions the charts use, resolved from the shared library on
+// first use.
+struct CairoApi {
+  decltype(&::cairo_image_surface_create) image_surface_create = nullptr;
+  decltype(&::cairo_surface_status) surface_status = nullptr;
+  decltype(&::cairo_surface_destroy) surface_destroy = nullptr;
+  decltype(&::cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
+  decltype(&::cairo_create) create = nullptr;
+  decltype(&::cairo_destroy) destroy = nullptr;
+  decltype(&::cairo_set_antialias) set_antialias = nullptr;
+  decltype(&::cairo_set_source_rgb) set_source_rgb = nullptr;
+  decltype(&::cairo_set_line_width) set_line_width = nullptr;
+  decltype(&::cairo_set_dash) set_dash = nullptr;
+  decltype(&::cairo_set_line_cap) set_line_cap = nullptr;
+  decltype(&::cairo_new_path) new_path = nullptr;
+  decltype(&::cairo_move_to) move_to = nullptr;
+  decltype(&::cairo_line_to) line_to = nullptr;
+  decltype(&::cairo_arc) arc = nullptr;
+  decltype(&::cairo_close_path) close_path = nullptr;
+  decltype(&::cairo_rectangle) rectangle = nullptr;
+  decltype(&::cairo_fill) fill = nullptr;
+  decltype(&::cairo_stroke) stroke = nullptr;
+  decltype(&::cairo_paint) paint = nullptr;
+  decltype(&::cairo_select_font_face) select_font_face = nullptr;
+  decltype(&::cairo_set_font_size) set_font_size = nullptr;
+  decltype(&::cairo_text_extents) text_extents = nullptr;
+  decltype(&::cairo_font_extents) font_extents = nullptr;
+  decltype(&::cairo_show_text) show_text = nullptr;
+};
+
+template <typename F>
+void Resolve(void* lib, F& fn, const char* name) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  if (!fn) throw Error(std::string("Gr\xE1" "ficos: falta la funci\xF3n ") + name + " en la biblioteca cairo");
+}
+
+CairoApi Load() {
+  void* lib = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) throw Error("Gr\xE1" "ficos: no se puede cargar la biblioteca cairo (libcairo.so.2)");
+  CairoApi c;
+  Resolve(lib, c.image_surface_create, "cairo_image_surface_create");
+  Resolve(lib, c.surface_status, "cairo_surface_status");
+  Resolve(lib, c.surface_destroy, "cairo_surface_destroy");
+  Resolve(lib, c.surface_write_to_png_stream, "cairo_surface_write_to_png_stream");
+  Resolve(lib, c.create, "cairo_create");
+  Resolve(lib, c.destroy, "cairo_destroy");
+  Resolve(lib, c.set_antialias, "cairo_set_antialias");
+  Resolve(lib, c.set_source_rgb, "cairo_set_source_rgb");
+  Resolve(lib, c.set_line_width, "cairo_set_line_width");
+  Resolve(lib, c.set_dash, "cairo_set_dash");
+  Resolve(lib, c.set_line_cap, "cairo_set_line_cap");
+  Resolve(lib, c.new_path, "cairo_new_path");
+  Resolve(lib, c.move_to, "cairo_move_to");
+  Resolve(lib, c.line_to, "cairo_line_to");
+  Resolve(lib, c.arc, "cairo_arc");
+  Resolve(lib, c.close_path, "cairo_close_path");
+  Resolve(lib, c.rectangle, "cairo_rectangle");
+  Resolve(lib, c.fill, "cairo_fill");
+  Resolve(lib, c.stroke, "cairo_stroke");
+  Resolve(lib, c.paint, "cairo_paint");
+  Resolve(lib, c.select_font_face, "cairo_select_font_face");
+  Resolve(lib, c.set_font_size, "cairo_set_font_size");
+  Resolve(lib, c.text_extents, "cairo_text_extents");
+  Resolve(lib, c.font_extents, "cairo_font_extents");
+  Resolve(lib, c.show_text, "cairo_show_text");
+  return c;  // the library stays loaded for the life of the process
+}
+
+const CairoApi& Cairo() {
+  static std::unique_ptr<CairoApi> api;
+  if (!api) api = std::make_unique<CairoApi>(Load());
+  return *api;
+}
+
+constexpr int kMaxLado = 4000;
+
+// cairo asserts on coordinates it cannot represent: anything beyond a few
+// pictures' size away is as good as the edge.
+double Acota(double v) { return std::isfinite(v) ? std::clamp(v, -1e5, 1e5) : 0; }
+
+cairo_status_t AlTexto(void* destino, const unsigned char* datos, unsigned int n) {
+  static_cast<std::string*>(destino)->append(reinterpret_cast<const char*>(datos), n);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+struct RasterCanvas::Impl {
+  const CairoApi& c = Cairo();
+  cairo_surface_t* superficie = nullptr;
+  cairo_t* cr = nullptr;
+  double grosor = 1;
+  bool punteado = false;
+
+  ~Impl() {
+    if (cr) c.destroy(cr);
+    if (superficie) c.surface_destroy(superficie);
+  }
+  void Trazo() {
+    double guiones[] = {grosor, 2 * grosor};
+    c.set_dash(cr, guiones, punteado ? 2 : 0, 0);
+    c.set_line_width(cr, grosor);
+    c.stroke(cr);
+  }
+};
+
+RasterCanvas::RasterCanvas(int ancho, int alto)
+    : impl_(std::make_unique<Impl>()), ancho_(std::clamp(ancho, 1, kMaxLado)), alto_(std::clamp(alto, 1, kMaxLado)) {
+  const CairoApi& c = impl_->c;
+  impl_->superficie = c.image_surface_create(CAIRO_FORMAT_RGB24, ancho_, alto_);
+  if (c.surface_status(impl_->superficie) != CAIRO_STATUS_SUCCESS)
+    throw Error("Gr\xE1" "ficos: no se puede crear la imagen");
+  impl_->cr = c.create(impl_->superficie);
+  c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_NONE);
+  c.set_line_cap(impl_->cr, CAIRO_LINE_CAP_SQUARE);
+  c.set_source_rgb(impl_->cr, 1, 1, 1);
+  c.paint(impl_->cr);
+  c.set_source_rgb(impl_->cr, 0, 0, 0);
+}
+
+RasterCanvas::~RasterCanvas() = default;
+
+void RasterCanvas::SetColor(uint32_t rgb) {
+  impl_->c.set_source_rgb(impl_->cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
+}
+
+void RasterCanvas::SetLineWidth(double ancho) { impl_->grosor = std::clamp(ancho, 1.0, 100.0); }
+
+void RasterCanvas::SetDotted(bool punteado) { impl_->punteado = punteado; }
+
+void RasterCanvas::Line(double x1, double y1, double x2, double y2) {
+  const CairoApi& c = impl_->c;
+  c.new_path(impl_->cr);
+  c.move_to(impl_->cr, Acota(x1) + 0.5, Acota(y1) + 0.5);
+  c.line_to(impl_->cr, Acota(x2) + 0.5, Acota(y2) + 0.5);
+  impl_->Trazo();
+}
+
+void RasterCanvas::FillRect(double x1, double y1, double x2, double y2) {
+  const CairoApi& c = impl_->c;
+  x1 = Acota(x1), y1 = Acota(y1), x2 = Acota(x2), y2 = Acota(y2);
+  c.new_path(impl_->cr);
+  c.rectangle(impl_->cr, std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+  c.fill(impl_->cr);
+}
+
+void RasterCanvas::FrameRect(double x1, double y1, double x2, double y2) {
+  double g = impl_->grosor;
+  double l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+  FillRect(l, t, r, t + g);
+  FillRect(l, b - g, r, b);
+  FillRect(l, t, l + g, b);
+  FillRect(r - g, t, r, b);
+}
+
+void RasterCanvas::FillPie(double cx, double cy, double radio, double a0, double a1) {
+  const CairoApi& c = impl_->c;
+  if (!std::isfinite(a0) || !std::isfinite(a1) || !(radio > 0)) return;
+  cx = Acota(cx), cy = Acota(cy), radio = std::min(radio, 1e5);
+  c.new_path(impl_->cr);
+  if (std::fabs(a1 - a0) >= 2 * M_PI - 1e-9) {
+    c.arc(impl_->cr, cx, cy, radio, 0, 2 * M_PI);
+  } else {
+    // Screen y grows downwards: counter-clockwise on the page is a
+    // negative angle for cairo.
+    c.move_to(impl_->cr, cx, cy);
+    c.arc(impl_->cr, cx, cy, radio, -a1, -a0);
+    c.close_path(impl_->cr);
+  }
+  c.fill(impl_->cr);
+}
+
+void RasterCanvas::SetFont(const std::string& familia, double puntos, bool negrita) {
+  const CairoApi& c = impl_->c;
+  std::string cara = familia == "Courier" ? "Liberation Mono" : "Liberation Sans";
+  c.select_font_face(impl_->cr, cara.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                     negrita ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  c.set_font_size(impl_->cr, std::clamp(puntos, 1.0, 200.0) * 96.0 / 72.0);
+}
+
+double RasterCanvas::TextWidth(const std::string& texto) {
+  cairo_text_extents_t e;
+  std::string u = Utf8De1252(texto);
+  impl_->c.text_extents(impl_->cr, u.c_str(), &e);
+  return e.x_advance;
+}
+
+double RasterCanvas::TextHeight() {
+  cairo_font_extents_t e;
+  impl_->c.font_extents(impl_->cr, &e);
+  return std::ceil(e.ascent + e.descent);
+}
+
+void RasterCanvas::Text(double x, double y, const std::string& texto) {
+  const CairoApi& c = impl_->c;
+  cairo_font_extents_t e;
+  c.font_extents(impl_->cr, &e);
+  std::string u = Utf8De1252(texto);
+  c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_DEFAULT);
+  c.new_path(impl_->cr);
+  c.move_to(impl_->cr, Acota(x), Acota(y) + e.ascent);
+  c.show_text(impl_->cr, u.c_str());
+  c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_NONE);
+}
+
+std::string RasterCanvas::Png() {
+  std::string png;
+  if (impl_->c.surface_write_to_png_stream(impl_->superficie, AlTexto, &png) != CAIRO_STATUS_SUCCESS)
+    throw Error("Gr\xE1" "ficos: no se puede escribir la imagen");
+  return png;
+}
+
+}  // namespace vv
