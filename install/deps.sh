@@ -6,7 +6,7 @@ set -euo pipefail
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc odbcinst
   libsqliteodbc libhpdf-dev libqpdf-dev libssl-dev zlib1g-dev libzint-dev libcairo2-dev libstb-dev
   libcurl4-openssl-dev libldap-dev sqlite3)
-RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd)
+RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl
   python3-aiosmtpd qpdf poppler-utils openssl hyperfine chromium python3-pil)
 # The other typesetters the typesetting benchmark compares with.
