@@ -5,7 +5,8 @@
 # own authentication file and the scripts SITE/pooler/start and stop.
 # Called by install/mksite --pooler. Prints the password the site must give
 # the pooler (the database's own, or one made here when the database asks
-# none). Environment: PGCONN, POOLER_PORT (default: a free port),
+# none). Environment: PGCONN; PGADMIN, a connection that may read pg_authid
+# when the site's role may not; POOLER_PORT (default: a free port);
 # POOLER_USER (the account that runs it when set up by root; postgres).
 #
 # The authentication file holds, whenever the server lets us read it, the
@@ -25,9 +26,13 @@ owner="${POOLER_USER:-postgres}"
 command -v pgbouncer >/dev/null || PATH="$PATH:/usr/sbin"
 command -v pgbouncer >/dev/null || { echo "pooler.sh: PgBouncer no instalado (install/deps.sh test)" >&2; exit 1; }
 
+# SITE/pooler/ (start, stop, port) stays the installer's; its subfolder
+# pgbouncer/ (settings, authentication file, log, pid) belongs to the account
+# that runs PgBouncer, and nothing of it is readable by anyone else.
 umask 077
-mkdir -p "$dir"
-chmod 700 "$dir"
+cfg="$dir/pgbouncer"
+mkdir -p "$cfg"
+chmod 700 "$dir" "$cfg"
 lport="${POOLER_PORT:-}"
 [ -n "$lport" ] || lport="$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
 printf '%s\n' "$lport" > "$dir/port"
@@ -45,7 +50,10 @@ b = lambda x: base64.b64encode(x).decode()
 print("SCRAM-SHA-256$%d:%s$%s:%s" % (it, b(salt), b(hashlib.sha256(ck).digest()), b(sk)))'
 }
 
-secret="$(psql -X -A -t -q "$PGCONN" -c "SELECT rolpassword FROM pg_authid WHERE rolname=current_user" 2>/dev/null || true)"
+# The role's stored secret, read by the site's role or by PGADMIN (a role
+# that may read pg_authid, when given).
+secret="$(echo "SELECT rolpassword FROM pg_authid WHERE rolname=:'rol';" |
+  psql -X -A -t -q -v rol="$user" "${PGADMIN:-$PGCONN}" 2>/dev/null || true)"
 case "$secret" in
   SCRAM-SHA-256\$*) auth=scram-sha-256 ;;
   md5*) auth=md5 ;;
@@ -62,9 +70,9 @@ case "$secret" in
       secret="$(printf '%s' "$pwd" | scram)"
     fi ;;
 esac
-printf '"%s" "%s"\n' "${user//\"/\"\"}" "${secret//\"/\"\"}" > "$dir/userlist.txt"
+printf '"%s" "%s"\n' "${user//\"/\"\"}" "${secret//\"/\"\"}" > "$cfg/userlist.txt"
 
-cat > "$dir/pgbouncer.ini" <<EOF
+cat > "$cfg/pgbouncer.ini" <<EOF
 ; PgBouncer of this site: one database, session pooling (each request of
 ; the portal is one client session, with its own SET commands), loopback
 ; only, no Unix socket.
@@ -76,55 +84,55 @@ listen_addr = 127.0.0.1
 listen_port = $lport
 unix_socket_dir =
 auth_type = $auth
-auth_file = $dir/userlist.txt
+auth_file = $cfg/userlist.txt
 pool_mode = session
 server_reset_query = DISCARD ALL
 max_client_conn = 200
 default_pool_size = 20
 ignore_startup_parameters = extra_float_digits
-logfile = $dir/pgbouncer.log
-pidfile = $dir/pgbouncer.pid
+logfile = $cfg/pgbouncer.log
+pidfile = $cfg/pgbouncer.pid
 log_connections = 0
 log_disconnections = 0
 EOF
-chmod 600 "$dir/pgbouncer.ini" "$dir/userlist.txt"
+chmod 600 "$cfg/pgbouncer.ini" "$cfg/userlist.txt"
 
-# PgBouncer refuses to run as root: set up by root, it belongs to and runs
-# as the database's service account.
-cat > "$dir/start" <<EOF
+# PgBouncer refuses to run as root: set up by root, it runs as the
+# database's service account, and so does every signal sent to it (its pid
+# file is that account's to write).
+como='if [ "$(id -u)" = 0 ]; then runuser -u '"$owner"' -- "$@"; else "$@"; fi'
+cat > "$dir/start" <<FIN
 #!/usr/bin/env bash
 # Starts this site's PgBouncer in the background and waits until it listens.
 set -euo pipefail
 umask 077
-dir="$dir"
+cfg="$cfg"
 PATH="\$PATH:/usr/sbin"
-if [ -f "\$dir/pgbouncer.pid" ] && kill -0 "\$(cat "\$dir/pgbouncer.pid")" 2>/dev/null; then exit 0; fi
-if [ "\$(id -u)" = 0 ]; then
-  runuser -u "$owner" -- pgbouncer -d -q "\$dir/pgbouncer.ini"
-else
-  pgbouncer -d -q "\$dir/pgbouncer.ini"
-fi
-for _ in \$(seq 1 100); do
+como() { $como; }
+if [ -f "\$cfg/pgbouncer.pid" ] && como kill -0 "\$(cat "\$cfg/pgbouncer.pid")" 2>/dev/null; then exit 0; fi
+como pgbouncer -d -q "\$cfg/pgbouncer.ini"
+for _ in \$(seq 1 200); do
   (exec 3<>/dev/tcp/127.0.0.1/$lport) 2>/dev/null && exit 0
   sleep 0.05
 done
-echo "pooler: PgBouncer no escucha en 127.0.0.1:$lport (ver \$dir/pgbouncer.log)" >&2
+echo "pooler: PgBouncer no escucha en 127.0.0.1:$lport (ver \$cfg/pgbouncer.log)" >&2
 exit 1
-EOF
-cat > "$dir/stop" <<EOF
+FIN
+cat > "$dir/stop" <<FIN
 #!/usr/bin/env bash
 # Stops this site's PgBouncer and waits until it has gone.
-dir="$dir"
-pid="\$(cat "\$dir/pgbouncer.pid" 2>/dev/null)" || exit 0
+cfg="$cfg"
+como() { $como; }
+pid="\$(cat "\$cfg/pgbouncer.pid" 2>/dev/null)" || exit 0
 case "\$pid" in ''|*[!0-9]*) exit 0 ;; esac
-kill -TERM "\$pid" 2>/dev/null || exit 0
-for _ in \$(seq 1 100); do kill -0 "\$pid" 2>/dev/null || exit 0; sleep 0.05; done
-kill -KILL "\$pid" 2>/dev/null || true
-EOF
+como kill -TERM "\$pid" 2>/dev/null || exit 0
+for _ in \$(seq 1 100); do como kill -0 "\$pid" 2>/dev/null || exit 0; sleep 0.05; done
+como kill -KILL "\$pid" 2>/dev/null || true
+FIN
 chmod 700 "$dir/start" "$dir/stop"
 if [ "$(id -u)" = 0 ]; then
-  chown -R "$owner" "$dir"
-  # The service account only passes through the site's folder (no listing).
-  chmod o+x "$site"
+  chown -R "$owner" "$cfg"
+  # The service account only passes through the site's folders (no listing).
+  chmod o+x "$site" "$dir"
 fi
 printf '%s\n' "$pwd"

@@ -22,7 +22,12 @@ using vv::test::Site;
 
 namespace {
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+// A word for the shell, whatever quotes it holds.
+std::string Q(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
 
 // The session identifier of a page (the hidden field every page carries).
 std::string SesionDe(const std::string& html) {

@@ -59,6 +59,9 @@ Site::Site(bool demo, const std::string& extraArgs) {
   if (conPooler) {
     Shell("'" + dir_ + "/pooler/start'", &rc);
     if (rc != 0) throw std::runtime_error("pooler did not start in " + dir_);
+    // tests/pg/stop.sh stops what a crashed test left running.
+    if (const char* raiz = getenv("VV_PG_ROOT"))
+      Shell("echo '" + dir_ + "' >> '" + std::string(raiz) + "/poolers'");
   }
 }
 
