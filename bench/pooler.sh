@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.."
 command -v pgbouncer >/dev/null || [ -x /usr/sbin/pgbouncer ] || install/deps.sh test
 prepara_bench "${1:-build-rel}"
 pg_root=""
+# The pooler's account passes through the work folder to its settings.
+chmod o+x "$work"
 sitios=()
 limpia() {
   for s in "${sitios[@]}"; do [ ! -x "$s/pooler/stop" ] || "$s/pooler/stop"; done

@@ -134,5 +134,9 @@ if [ "$(id -u)" = 0 ]; then
   chown -R "$owner" "$cfg"
   # The service account only passes through the site's folders (no listing).
   chmod o+x "$site" "$dir"
+  runuser -u "$owner" -- test -r "$cfg/pgbouncer.ini" || {
+    echo "pooler.sh: $owner no llega a $cfg (las carpetas de encima necesitan permiso de paso, o+x)" >&2
+    exit 1
+  }
 fi
 printf '%s\n' "$pwd"

@@ -213,7 +213,12 @@ void TVIDUZADUDA::PurgaFicheros() {
   // beside the program, a folder apart from tmp/ where names keep their case.
   std::string tmpNucleo = DirPrograma + "TMP/";
   if (IsDirectory(tmpNucleo) && TocaPurgar(tmpNucleo)) BorraAntiguos(tmpNucleo + "*.*", 6);
-  if (TocaPurgar(DirSesion)) BorraAntiguos(DirSesion + "*.AUTH", 720);
+  if (TocaPurgar(DirSesion)) {
+    BorraAntiguos(DirSesion + "*.AUTH", 720);
+    // A session being written has a temporary name until it is renamed; one
+    // left by a process that died in between would stay for ever.
+    BorraAntiguos(DirSesion + "*.AUTH.tmp*", 720);
+  }
 }
 
 }  // namespace vv

@@ -103,8 +103,9 @@ TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo)
   EXPECT_EQ(Shell("curl -s " + Q(Url(puertoA_, "/cgi-bin/pdf/" + csv))).rfind("\"N\xBA Historia\"", 0), 0u);
 
   // What the purges must leave and what they must take: an expired session
-  // (13 hours untouched) and a CSV of 10 minutes go; a session being written
-  // (its temporary name) and a generated file of a minute ago stay.
+  // (13 hours untouched), the temporary file of a writer that died long ago
+  // and a CSV of 10 minutes go; a session being written (its temporary name)
+  // and a generated file of a minute ago stay.
   struct Fichero {
     std::string ruta;
     const char* edad;
@@ -113,6 +114,7 @@ TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo)
       {Sesiones() + "20261201080000_VIEJO_X.AUTH", "13 hours ago", false},
       {Sesiones() + "20261215080000_RECIENTE_X.AUTH", "11 hours ago", true},
       {Sesiones() + "20261215080000_NUEVA_X.AUTH.tmp123_456", "1 minute ago", true},
+      {Sesiones() + "20261201080000_MUERTA_X.AUTH.tmp77_88", "13 hours ago", false},
       {comun_ + "/pdf/viejo.csv", "10 minutes ago", false},
       {comun_ + "/pdf/escribiendo.pdf", "1 minute ago", true},
   };
