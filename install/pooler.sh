@@ -37,17 +37,18 @@ lport="${POOLER_PORT:-}"
 [ -n "$lport" ] || lport="$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')"
 printf '%s\n' "$lport" > "$dir/port"
 
-# A stored SCRAM secret of a password, as the server would store it.
+# A stored SCRAM secret of a password (ITERATIONS rounds), as the server
+# would store it.
 scram() {
   /usr/bin/python3 -c '
 import base64, hashlib, hmac, os, sys
 pw = sys.stdin.buffer.read()
-salt, it = os.urandom(16), 4096
+salt, it = os.urandom(16), int(sys.argv[1])
 k = hashlib.pbkdf2_hmac("sha256", pw, salt, it)
 ck = hmac.new(k, b"Client Key", hashlib.sha256).digest()
 sk = hmac.new(k, b"Server Key", hashlib.sha256).digest()
 b = lambda x: base64.b64encode(x).decode()
-print("SCRAM-SHA-256$%d:%s$%s:%s" % (it, b(salt), b(hashlib.sha256(ck).digest()), b(sk)))'
+print("SCRAM-SHA-256$%d:%s$%s:%s" % (it, b(salt), b(hashlib.sha256(ck).digest()), b(sk)))' "$1"
 }
 
 # The role's stored secret, read by the site's role or by PGADMIN (a role
@@ -64,10 +65,13 @@ case "$secret" in
       auth=scram-sha-256; secret="$pwd"
     else
       # The server asks no password (trust on loopback): the pooler still
-      # asks one of the site, made here and kept only as its secret.
+      # asks one of the site, made here and kept only as its secret. The
+      # password is 32 random characters (190 bits), which no guessing
+      # reaches, so the secret needs no key stretching: 64 rounds instead of
+      # the server's 4096 save every request some 15 ms of processor.
       auth=scram-sha-256
-      pwd="$(LC_ALL=C tr -dc 'A-Za-z0-9' < /dev/urandom | head -c 24 || true)"
-      secret="$(printf '%s' "$pwd" | scram)"
+      pwd="$(LC_ALL=C tr -dc 'A-Za-z0-9' < /dev/urandom | head -c 32 || true)"
+      secret="$(printf '%s' "$pwd" | scram 64)"
     fi ;;
 esac
 printf '"%s" "%s"\n' "${user//\"/\"\"}" "${secret//\"/\"\"}" > "$cfg/userlist.txt"
