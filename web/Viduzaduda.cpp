@@ -102,6 +102,19 @@ void TVIDUZADUDA::LeeAjustes() {
   std::string cat = ini.Lee("ACCESO", "CATALOGO", "S");
   CatalogoLibre = !cat.empty() && cat[0] == 'S';
   for (int i = 0; i < 10; ++i) NombresDemo[static_cast<size_t>(i)] = ini.Lee("DEMOS", std::to_string(i), "");
+  // Several web servers over one database share the session folder (and
+  // the generated files, so that any of them serves a link to one).
+  DirSesion = Carpeta(ini.Lee("CARPETAS", "SESION", ""), DirSesion);
+  DirPDF = Carpeta(ini.Lee("CARPETAS", "PDF", ""), DirPDF);
+}
+
+// A folder of the settings: its default when empty, beside the program when
+// relative, always with the closing slash the folder names carry.
+std::string TVIDUZADUDA::Carpeta(const std::string& ajuste, const std::string& defecto) const {
+  if (ajuste.empty()) return defecto;
+  std::string c = ajuste[0] == '/' ? ajuste : DirPrograma + ajuste;
+  if (c.back() != '/') c += '/';
+  return c;
 }
 
 std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
@@ -201,7 +214,12 @@ void TVIDUZADUDA::PurgaFicheros() {
   // beside the program, a folder apart from tmp/ where names keep their case.
   std::string tmpNucleo = DirPrograma + "TMP/";
   if (IsDirectory(tmpNucleo) && TocaPurgar(tmpNucleo)) BorraAntiguos(tmpNucleo + "*.*", 6);
-  if (TocaPurgar(DirSesion)) BorraAntiguos(DirSesion + "*.AUTH", 720);
+  if (TocaPurgar(DirSesion)) {
+    BorraAntiguos(DirSesion + "*.AUTH", 720);
+    // A session being written has a temporary name until it is renamed; one
+    // left by a process that died in between would stay for ever.
+    BorraAntiguos(DirSesion + "*.AUTH.tmp*", 720);
+  }
 }
 
 }  // namespace vv

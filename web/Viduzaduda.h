@@ -119,6 +119,7 @@ class TVIDUZADUDA {
  private:
   void LeeSustituciones();
   void LeeAjustes();
+  std::string Carpeta(const std::string& ajuste, const std::string& defecto) const;
   std::unique_ptr<Tnucleus> nucleo_;
   std::unique_ptr<TDMImprime> imprime_;
   std::unique_ptr<PdfCanvas> pdf_;

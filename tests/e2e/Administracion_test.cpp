@@ -405,6 +405,7 @@ TEST_P(Administracion, SimultaneousCreationsTakeDistinctOrdenNumbers) {
             std::to_string(kAltas));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, Administracion, ::testing::Values("sqlite", "postgresql"));
+INSTANTIATE_TEST_SUITE_P(Bases, Administracion, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& i) { return std::string(i.param); });
 
 }  // namespace

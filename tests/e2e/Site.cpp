@@ -49,11 +49,24 @@ Site::Site(bool demo, const std::string& extraArgs) {
   int rc = 0;
   std::string cmd = std::string(VV_SOURCE_DIR) + "/install/mksite " + dir_ + " --build " + VV_BUILD_DIR +
                     (demo ? "" : " --no-demo") + " --rondas-demo 1000 " + extraArgs + " >/dev/null 2>&1";
+  // The run of the database tests through the pooler (VV_TEST_POOLER) gives
+  // every PostgreSQL site a PgBouncer of its own, up for the life of the site.
+  const char* pooler = getenv("VV_TEST_POOLER");
+  bool conPooler = pooler && *pooler && extraArgs.find("--postgres") != std::string::npos;
+  if (conPooler) cmd.insert(cmd.find(" >/dev/null"), " --pooler");
   Shell(cmd, &rc);
   if (rc != 0) throw std::runtime_error("mksite failed: " + cmd);
+  if (conPooler) {
+    Shell("'" + dir_ + "/pooler/start'", &rc);
+    if (rc != 0) throw std::runtime_error("pooler did not start in " + dir_);
+    // tests/pg/stop.sh stops what a crashed test left running.
+    if (const char* raiz = getenv("VV_PG_ROOT"))
+      Shell("echo '" + dir_ + "' >> '" + std::string(raiz) + "/poolers'");
+  }
 }
 
 Site::~Site() {
+  if (access((dir_ + "/pooler/stop").c_str(), X_OK) == 0) Shell("'" + dir_ + "/pooler/stop'");
   if (!getenv("VV_KEEP_SITES")) Shell("rm -rf '" + dir_ + "'");
 }
 
