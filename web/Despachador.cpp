@@ -54,11 +54,22 @@ constexpr int kEsperaHostMs = 5000;
 
 std::string Campo(TVIDUZADUDA& m, std::string_view nombre) { return m.ListCampos.Valor(nombre); }
 
-std::string AccesoNoValido(TVIDUZADUDA& m) { return "Acceso no v\xE1lido: (" + m.Usuario.Codigo + ")"; }
+// The refusal names the user only when there is one to name.
+std::string AccesoNoValido(TVIDUZADUDA& m) {
+  if (Recorta(m.Usuario.Codigo).empty()) return "Acceso no v\xE1lido";
+  return "Acceso no v\xE1lido: (" + m.Usuario.Codigo + ")";
+}
 
 // A refused session or login: the login page with the reason.
 std::string Rechaza(TVIDUZADUDA& m, const std::string& mensaje) {
   m.MensajeError = AccesoNoValido(m) + "   " + mensaje;
+  return "index.htm";
+}
+
+// A session that is over (expired, closed or unknown): the login page tells
+// the user what to do next, keeping the reason for whoever reads the screen.
+std::string SesionTerminada(TVIDUZADUDA& m, const std::string& motivo) {
+  m.MensajeError = "Sesi\xF3n caducada: vuelva a entrar (" + motivo + ")";
   return "index.htm";
 }
 
@@ -238,6 +249,10 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
     }
   } else if (accion == "UNO") {
     AccesoAnalisis(m, pagina);
+  } else if (accion == "SALIR") {
+    CierraSesion(m);
+    m.Aviso = "Sesi\xF3n cerrada";
+    pagina = "index.htm";
   } else {
     return false;
   }
@@ -466,9 +481,10 @@ std::string Despacha(TVIDUZADUDA& m) {
   std::string pagina;
   if (PrimeraTabla(m, Upper(m.Accion), pagina)) return pagina;
   std::string mensaje;
+  bool esLogin = m.Accion == "ACCESO" || u.SesionId.empty();
   if (!ValidaSesion(m, u.ClaveDada, Campo(m, "IP"), mensaje)) {
     Escribe("Procesa Acceso no v\xE1lido");
-    return Rechaza(m, mensaje);
+    return esLogin ? Rechaza(m, mensaje) : SesionTerminada(m, mensaje);
   }
   NormalizaCampoPid(m);
   int pos = PosicionAccion(m.Accion);

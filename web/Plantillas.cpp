@@ -452,7 +452,7 @@ std::string MenuUsuario(TVIDUZADUDA& m) {
 }
 
 std::string TablaDepuracion(TVIDUZADUDA& m) {
-  if (!m.Depuracion) return std::string();
+  if (!m.Depuracion || !m.DepuracionVisible) return std::string();
   std::string t = "<TABLE class=\"debug\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\r\n";
   t += FilaDepuracion("VERSION", std::string("VaruvARO ") + kVersion);
   t += FilaDepuracion("ALIAS", "");
