@@ -263,7 +263,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   // The CSV of the list bears a name derived from the session, not the
   // session's own identifier (see NombreCsv).
   if (t == "BOTONCSV")
-    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\"></a>", NombreCsv(m));
+    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\" alt=\"CSV\"></a>", NombreCsv(m));
   if (t == "BOTONCONSULTA")
     return c.Valor("CONSULTA") == "S"
                ? m.AplicaSustituciones("<input type=\"image\" src=\"public/images/consulta.gif\" border=\"0\" "
