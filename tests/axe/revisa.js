@@ -135,6 +135,10 @@ async function main() {
       await revisaPagina(escritorio, usr + " " + accion, hallazgos);
       vistas.push(usr + " " + accion);
     }
+    // A search that finds nothing says so.
+    await abre(escritorio, `${cgi}?ACCION=LISTA&PID=999999999&SESIONID=${encodeURIComponent(info.sesion)}`);
+    const vacio = await evalua(escritorio, `(document.querySelector("p.vacio") || {}).textContent || ""`);
+    if (!vacio.startsWith("No se encontraron")) hallazgos.push(usr + " LISTA vacia -> sin aviso de lista vacia");
     if (usr === "DRLOPEZ") {
       for (const ancho of [1280, 390]) {
         const p = await nuevaPestana(ancho);

@@ -16,3 +16,30 @@ document.addEventListener("DOMContentLoaded", function () {
   }
   if (!elegido) s.value = todos.value;
 });
+
+// Pictures and texts that act on a click (the catalogue's tree, the tests of
+// a list row) are reached and used from the keyboard too.
+document.addEventListener("DOMContentLoaded", function () {
+  var nativos = {A: 1, BUTTON: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1};
+  document.querySelectorAll("[onclick]").forEach(function (e) {
+    if (nativos[e.tagName]) return;
+    e.tabIndex = 0;
+    if (!e.hasAttribute("role")) e.setAttribute("role", "button");
+    e.addEventListener("keydown", function (ev) {
+      if (ev.key === "Enter" || ev.key === " ") { ev.preventDefault(); e.click(); }
+    });
+  });
+});
+
+// A list that found nothing says so in words, besides its zero total.
+document.addEventListener("DOMContentLoaded", function () {
+  document.querySelectorAll("table[data-vacio]").forEach(function (t) {
+    var filas = t.querySelectorAll("tr:not(.cablistado):not(.info)");
+    if (filas.length > 0) return;
+    var p = document.createElement("p");
+    p.className = "vacio";
+    p.setAttribute("role", "status");
+    p.textContent = t.getAttribute("data-vacio");
+    t.parentNode.insertBefore(p, t.nextSibling);
+  });
+});
