@@ -610,6 +610,26 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
   return true;
 }
 
+namespace {
+
+// A patient's pages leave out the staff's search and export and greet the
+// patient by name: the templates read these two fields. Whatever the request
+// itself sent under those names is replaced.
+void MarcaPaciente(TVIDUZADUDA& m) {
+  if (m.PidPaciente.empty()) {
+    m.ListCampos.Pon("ESPACIENTE", "");
+    m.ListCampos.Pon("NOMBREPACIENTE", "");
+    return;
+  }
+  db::Query q(m.Conexion(), "SELECT NOMBRE, APE1, APE2 FROM PACIENTE WHERE PID=?", {m.PidPaciente}, 1);
+  std::string nombre;
+  if (q.Next()) nombre = Trim(Trim(q.Get(0)) + " " + Trim(q.Get(1)) + " " + Trim(q.Get(2)));
+  m.ListCampos.Pon("ESPACIENTE", "S");
+  m.ListCampos.Pon("NOMBREPACIENTE", nombre);
+}
+
+}  // namespace
+
 void ProcesaAccion(TVIDUZADUDA& m) {
   m.Reinicia();
   m.PurgaFicheros();
@@ -620,7 +640,9 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   CompruebaConexion(m);
   if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);
   try {
-    ProducePagina(m, Despacha(m));
+    std::string pagina = Despacha(m);
+    MarcaPaciente(m);
+    ProducePagina(m, pagina);
   } catch (const Error& e) {
     PaginaDeError(m, e.what(), e.codigo() == kNoDisponible);
   } catch (const std::exception& e) {

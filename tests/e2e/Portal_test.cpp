@@ -153,6 +153,20 @@ TEST_F(Portal, EntradaDePacientesDesdeLaPaginaDeAcceso) {
   Answer a = site_->Post("ACCION=PACIENTE&PID=100006&PWD=P100006");
   EXPECT_FALSE(Contiene(a, "No existe la plantilla"));
   EXPECT_FALSE(Contiene(a, "Acceso no v\xE1lido")) << a.body.substr(0, 800);
+  // The patient's list: marked as a patient's page (no staff search, no
+  // export) and the patient's name in the header, also on the next page.
+  std::string nombre = vv::test::Shell("sqlite3 '" + site_->Dir() +
+                                       "/data/lab.db' \"SELECT NOMBRE || ' ' || APE1 FROM PACIENTE WHERE PID='100006'\"");
+  while (!nombre.empty() && nombre.back() == '\n') nombre.pop_back();
+  ASSERT_FALSE(nombre.empty());
+  EXPECT_TRUE(Contiene(a, "<body class=\"paciente-S\">"));
+  EXPECT_TRUE(Contiene(a, "<span class=\"paciente\">" + nombre)) << a.body.substr(0, 1500);
+  Answer b = site_->Get("ACCION=LISTA&SESIONID=" + SesionDe(a));
+  EXPECT_TRUE(Contiene(b, "<body class=\"paciente-S\">"));
+  EXPECT_TRUE(Contiene(b, "<span class=\"paciente\">" + nombre));
+  // Staff pages are not, whatever the request claims.
+  Answer c = site_->Get("ACCION=LISTA&ESPACIENTE=S&USR=DRAPENA&PWD=pena2024");
+  EXPECT_TRUE(Contiene(c, "<body class=\"paciente-\">")) << c.body.substr(0, 800);
 }
 
 }  // namespace
