@@ -621,9 +621,15 @@ void MarcaPaciente(TVIDUZADUDA& m) {
     m.ListCampos.Pon("NOMBREPACIENTE", "");
     return;
   }
-  db::Query q(m.Conexion(), "SELECT NOMBRE, APE1, APE2 FROM PACIENTE WHERE PID=?", {m.PidPaciente}, 1);
+  // The name only greets: a patient record that cannot be read leaves it out
+  // rather than failing the page.
   std::string nombre;
-  if (q.Next()) nombre = Trim(Trim(q.Get(0)) + " " + Trim(q.Get(1)) + " " + Trim(q.Get(2)));
+  try {
+    db::Query q(m.Conexion(), "SELECT NOMBRE, APE1, APE2 FROM PACIENTE WHERE PID=?", {m.PidPaciente}, 1);
+    if (q.Next()) nombre = Trim(Trim(q.Get(0)) + " " + Trim(q.Get(1)) + " " + Trim(q.Get(2)));
+  } catch (const std::exception& e) {
+    Escribe(std::string("Nombre del paciente: ") + e.what());
+  }
   m.ListCampos.Pon("ESPACIENTE", "S");
   m.ListCampos.Pon("NOMBREPACIENTE", nombre);
 }
