@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 install/deps.sh test
+# axe-core for the accessibility test of the portal's pages.
+if [ ! -f tests/axe/node_modules/axe-core/axe.min.js ]; then
+  (cd tests/axe && npm install --no-audit --no-fund)
+fi
 
 BUILD=build-test
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVV_SANITIZE=ON -DVV_TESTS=ON >/dev/null

@@ -8,14 +8,16 @@ BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc 
   libcurl4-openssl-dev libldap-dev sqlite3)
 RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl
-  python3-aiosmtpd qpdf poppler-utils openssl hyperfine chromium python3-pil pgbouncer)
+  python3-aiosmtpd qpdf poppler-utils openssl hyperfine chromium python3-pil pgbouncer nodejs)
 # The other typesetters the typesetting benchmark compares with.
 BENCH_PKGS=(hyperfine python3 poppler-utils weasyprint wkhtmltopdf chromium)
 
 want=("${BUILD_PKGS[@]}")
 case "${1:-build}" in
   run) want+=("${RUN_PKGS[@]}") ;;
-  test) want+=("${RUN_PKGS[@]}" "${TEST_PKGS[@]}") ;;
+  # npm comes with nodejs from NodeSource and separately on Debian's own.
+  test) want+=("${RUN_PKGS[@]}" "${TEST_PKGS[@]}")
+        command -v npm >/dev/null || want+=(npm) ;;
   bench) want+=("${BENCH_PKGS[@]}") ;;
 esac
 

@@ -54,11 +54,22 @@ constexpr int kEsperaHostMs = 5000;
 
 std::string Campo(TVIDUZADUDA& m, std::string_view nombre) { return m.ListCampos.Valor(nombre); }
 
-std::string AccesoNoValido(TVIDUZADUDA& m) { return "Acceso no v\xE1lido: (" + m.Usuario.Codigo + ")"; }
+// The refusal names the user only when there is one to name.
+std::string AccesoNoValido(TVIDUZADUDA& m) {
+  if (Recorta(m.Usuario.Codigo).empty()) return "Acceso no v\xE1lido";
+  return "Acceso no v\xE1lido: (" + m.Usuario.Codigo + ")";
+}
 
 // A refused session or login: the login page with the reason.
 std::string Rechaza(TVIDUZADUDA& m, const std::string& mensaje) {
   m.MensajeError = AccesoNoValido(m) + "   " + mensaje;
+  return "index.htm";
+}
+
+// A session that is over (expired, closed or unknown): the login page tells
+// the user what to do next, keeping the reason for whoever reads the screen.
+std::string SesionTerminada(TVIDUZADUDA& m, const std::string& motivo) {
+  m.MensajeError = "Sesi\xF3n caducada: vuelva a entrar (" + motivo + ")";
   return "index.htm";
 }
 
@@ -238,6 +249,10 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
     }
   } else if (accion == "UNO") {
     AccesoAnalisis(m, pagina);
+  } else if (accion == "SALIR") {
+    CierraSesion(m);
+    m.Aviso = "Sesi\xF3n cerrada";
+    pagina = "index.htm";
   } else {
     return false;
   }
@@ -466,9 +481,10 @@ std::string Despacha(TVIDUZADUDA& m) {
   std::string pagina;
   if (PrimeraTabla(m, Upper(m.Accion), pagina)) return pagina;
   std::string mensaje;
+  bool esLogin = m.Accion == "ACCESO" || u.SesionId.empty();
   if (!ValidaSesion(m, u.ClaveDada, Campo(m, "IP"), mensaje)) {
     Escribe("Procesa Acceso no v\xE1lido");
-    return Rechaza(m, mensaje);
+    return esLogin ? Rechaza(m, mensaje) : SesionTerminada(m, mensaje);
   }
   NormalizaCampoPid(m);
   int pos = PosicionAccion(m.Accion);
@@ -594,6 +610,32 @@ bool BuscaPaciente(TVIDUZADUDA& m) {
   return true;
 }
 
+namespace {
+
+// A patient's pages leave out the staff's search and export and greet the
+// patient by name: the templates read these two fields. Whatever the request
+// itself sent under those names is replaced.
+void MarcaPaciente(TVIDUZADUDA& m) {
+  if (m.PidPaciente.empty()) {
+    m.ListCampos.Pon("ESPACIENTE", "");
+    m.ListCampos.Pon("NOMBREPACIENTE", "");
+    return;
+  }
+  // The name only greets: a patient record that cannot be read leaves it out
+  // rather than failing the page.
+  std::string nombre;
+  try {
+    db::Query q(m.Conexion(), "SELECT NOMBRE, APE1, APE2 FROM PACIENTE WHERE PID=?", {m.PidPaciente}, 1);
+    if (q.Next()) nombre = Trim(Trim(q.Get(0)) + " " + Trim(q.Get(1)) + " " + Trim(q.Get(2)));
+  } catch (const std::exception& e) {
+    Escribe(std::string("Nombre del paciente: ") + e.what());
+  }
+  m.ListCampos.Pon("ESPACIENTE", "S");
+  m.ListCampos.Pon("NOMBREPACIENTE", nombre);
+}
+
+}  // namespace
+
 void ProcesaAccion(TVIDUZADUDA& m) {
   m.Reinicia();
   m.PurgaFicheros();
@@ -604,7 +646,9 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   CompruebaConexion(m);
   if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);
   try {
-    ProducePagina(m, Despacha(m));
+    std::string pagina = Despacha(m);
+    MarcaPaciente(m);
+    ProducePagina(m, pagina);
   } catch (const Error& e) {
     PaginaDeError(m, e.what(), e.codigo() == kNoDisponible);
   } catch (const std::exception& e) {

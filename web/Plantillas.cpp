@@ -263,7 +263,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   // The CSV of the list bears a name derived from the session, not the
   // session's own identifier (see NombreCsv).
   if (t == "BOTONCSV")
-    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\"></a>", NombreCsv(m));
+    return Formato(" <a href=\"./pdf/%s.csv\" border=0><img src=\"public/images/csv.gif\" alt=\"CSV\"></a>", NombreCsv(m));
   if (t == "BOTONCONSULTA")
     return c.Valor("CONSULTA") == "S"
                ? m.AplicaSustituciones("<input type=\"image\" src=\"public/images/consulta.gif\" border=\"0\" "
@@ -452,7 +452,7 @@ std::string MenuUsuario(TVIDUZADUDA& m) {
 }
 
 std::string TablaDepuracion(TVIDUZADUDA& m) {
-  if (!m.Depuracion) return std::string();
+  if (!m.Depuracion || !m.DepuracionVisible) return std::string();
   std::string t = "<TABLE class=\"debug\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\r\n";
   t += FilaDepuracion("VERSION", std::string("VaruvARO ") + kVersion);
   t += FilaDepuracion("ALIAS", "");

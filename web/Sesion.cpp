@@ -330,6 +330,12 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
   return true;
 }
 
+void CierraSesion(TVIDUZADUDA& m) {
+  const std::string& id = m.Usuario.SesionId;
+  if (id == kXsid || !SesionIdValida(id)) return;
+  if (std::remove((m.DirSesion + id + ".AUTH").c_str()) == 0) Escribe("Sesion cerrada " + Cortado(id));
+}
+
 void GrabaSesionPaciente(TVIDUZADUDA& m) {
   TUSRWEB& u = m.Usuario;
   Instante ahora = AhoraPreciso();

@@ -32,6 +32,11 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
 // (m.PidActual) and gives Usuario a new SesionId.
 void GrabaSesionPaciente(TVIDUZADUDA& m);
 
+// Ends the session of Usuario.SesionId on the server: its file is removed, so
+// the identifier is refused from then on. Nothing happens for the anonymous
+// profile or an identifier that cannot name a file.
+void CierraSesion(TVIDUZADUDA& m);
+
 // A session identifier that can name a file in DirSesion: not empty, no "/",
 // "\", ":", "..", no control characters, not too long. Any other counts as
 // a missing session.

@@ -101,6 +101,8 @@ void TVIDUZADUDA::LeeAjustes() {
   BotonSalir = ini.Lee("ACCESO", "SALIR", "");
   std::string cat = ini.Lee("ACCESO", "CATALOGO", "S");
   CatalogoLibre = !cat.empty() && cat[0] == 'S';
+  std::string dep = ini.Lee("ACCESO", "DEPURACION", "N");
+  DepuracionVisible = !dep.empty() && (dep[0] == 'S' || dep[0] == 's');
   for (int i = 0; i < 10; ++i) NombresDemo[static_cast<size_t>(i)] = ini.Lee("DEMOS", std::to_string(i), "");
   // Several web servers over one database share the session folder (and
   // the generated files, so that any of them serves a link to one).

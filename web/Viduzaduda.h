@@ -94,6 +94,9 @@ class TVIDUZADUDA {
   std::string FiltroB;
   std::string VacioSQL = "''";
   bool Depuracion = false;
+  // The installation shows the debug table on its pages (setting DEPURACION);
+  // off unless turned on, since the table tells visitors about the server.
+  bool DepuracionVisible = false;
   std::string IPCliente;
   std::string PidActual;
   std::string NombreActual;

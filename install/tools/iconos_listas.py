@@ -20,9 +20,14 @@ def guarda(im, tam, ruta):
     if ruta.endswith(".png"):
         im.save(ruta)
     else:
+        # Edges are blended on white; what the figure leaves empty stays
+        # transparent, so spacers and dots sit on shaded rows without a box.
         fondo = Image.new("RGB", im.size, (255, 255, 255))
         fondo.paste(im, mask=im.split()[3])
-        fondo.convert("P", palette=Image.ADAPTIVE, colors=32).save(ruta)
+        gif = fondo.convert("P", palette=Image.ADAPTIVE, colors=31)
+        vacio = im.split()[3].point(lambda a: 255 if a < 64 else 0)
+        gif.paste(31, mask=vacio)
+        gif.save(ruta, transparency=31)
 
 
 def punto(color):

@@ -407,18 +407,18 @@ TEST_F(ListasTest, FicheroCsv) {
   EXPECT_EQ(n1.size(), 32u);
   EXPECT_EQ(n1.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_NE(n1, n2);
-  EXPECT_EQ(BotonCsv(*f), " <a href=\"./pdf/" + n2 + ".csv\" border=0><img src=\"public/images/csv.gif\"></a>");
+  EXPECT_EQ(BotonCsv(*f), " <a href=\"./pdf/" + n2 + ".csv\" border=0><img src=\"public/images/csv.gif\" alt=\"CSV\"></a>");
 }
 
 TEST_F(ListasTest, MarcasDeIncidenciaBloqueoYWeb) {
   PonNucleus("INCI=INC\nBLOQUEO=BLOQUEADO\nWEB=A.EXTRA0\n");
   auto m = Modulo();
   std::string html = Lista(*m, {{"PID", "1001"}});
-  EXPECT_NE(html.find("<img src=\"public/images/warning.png\" title=\"Muestra &lt;hemolizada&gt;\">"), std::string::npos)
+  EXPECT_NE(html.find("<img src=\"public/images/warning.png\" title=\"Muestra &lt;hemolizada&gt;\" alt=\"Incidencia\">"), std::string::npos)
       << html;
-  EXPECT_NE(html.find("<img src=\"public/images/web.gif\"  hint=\"\">"), std::string::npos);
-  EXPECT_NE(html.find("web.gif\"  hint=\"\"><img src=\"public/images/nada.gif\"  hint=\"\">"
-                      "<img src=\"public/images/nada.gif\"  hint=\"\">"),
+  EXPECT_NE(html.find("<img src=\"public/images/web.gif\"  hint=\"\" alt=\"Web\">"), std::string::npos);
+  EXPECT_NE(html.find("web.gif\"  hint=\"\" alt=\"Web\"><img src=\"public/images/nada.gif\"  hint=\"\" alt=\"\">"
+                      "<img src=\"public/images/nada.gif\"  hint=\"\" alt=\"\">"),
             std::string::npos);
   Shell("sqlite3 " + dir_ + "/lab.db \"UPDATE ADATOS SET BLOQUEADO='1' WHERE SID=502\"");
   auto b = Modulo();
@@ -484,13 +484,13 @@ TEST_F(ListasTest, ArbolDeSecciones) {
   EXPECT_EQ(html.find("<TABLE class=\"seccion\" border=\"0\" cellspacing=\"0\" cellpadding=\"4\">\r\n"), 0u);
   EXPECT_NE(html.find("<tr ID=\"01\" style=\"display:none\"><td>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                       "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp; <img src=\"public/images/dos.gif\" border=\"0\" "
-                      "onclick=\"visualiza('01_02')\" onmouseover=\"over()\"> <input type=\"image\" "
+                      "onclick=\"visualiza('01_02')\" onmouseover=\"over()\" alt=\"\"> <input type=\"image\" "
                       "src=\"public/images/consulta.gif\" alt=\"B\xFAsqueda en Glucosa y derivados\" "
                       "onclick=\"seccion('01-02-')\"> Glucosa y derivados </td></tr>\r\n"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("<tr ID=\"01_02\" style=\"display:none\">"), std::string::npos);
-  EXPECT_NE(html.find("<tr ><td> <img src=\"public/images/cero.gif\" border=\"0\" >"), std::string::npos);
+  EXPECT_NE(html.find("<tr ><td> <img src=\"public/images/cero.gif\" border=\"0\"  alt=\"\">"), std::string::npos);
   EXPECT_NE(html.find("onclick=\"visualiza('01')\""), std::string::npos);
   EXPECT_EQ(html.substr(html.size() - 9), "</TABLE\r\n");
 }

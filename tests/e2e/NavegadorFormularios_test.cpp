@@ -123,8 +123,9 @@ TEST_F(NavegadorFormularios, ADoctorFillsInAndSendsTheRequestForm) {
   EXPECT_NE(fin.find("Observaciones;Ayunas &lt;script&gt;alert(1)&lt;/script&gt;|"), std::string::npos) << fin;
   EXPECT_NE(fin.find("|HEMOGRAMA,GLU,PLIP,UROC|U|Urgente|"), std::string::npos) << fin;
   EXPECT_NE(fin.find("dico;M01;Centro;PRIV;"), std::string::npos) << fin;
-  // The sheet's own script only: the typed one stayed text.
-  EXPECT_EQ(fin.substr(fin.rfind('|')), "|1") << fin;
+  // The sheet's own scripts only (its inline one and the portal's shared
+  // file): the typed one stayed text.
+  EXPECT_EQ(fin.substr(fin.rfind('|')), "|2") << fin;
 
   std::string sesion = Shell("ls " + site_->Dir() + "/sesion/*_DRAPENA_*.AUTH 2>/dev/null | head -1");
   while (!sesion.empty() && (sesion.back() == '\n')) sesion.pop_back();

@@ -129,7 +129,7 @@ TEST_F(Paginas, ActionsBeforeTheSessionCheck) {
       {"ACCION=WebNuevaClave&USR=X", "El DNI X no est"},
       {"ACCION=ACCESOWEB&USR=X", "El DNI X o la contrase\xF1" "a no son correctos"},
       {"ACCION=confirmadni&DNI=1", "no es el \xFAltimo enviado"},
-      {"ACCION=MENU&SESIONID=20990101000000_NADIE", "Acceso no v\xE1lido: ()   "},
+      {"ACCION=MENU&SESIONID=20990101000000_NADIE", "Sesi\xF3n caducada: vuelva a entrar (Sesi\xF3n no registrada)"},
       {"ACCION=LISTA&USR=admin&PWD=mal", "Acceso no v\xE1lido: (ADMIN)   Usuario y/o contrase\xF1" "a incorrectos"},
       {"ACCION=UNO&USR=100006&PWD=999999", "No se ha podido completar"},
       {"ACCION=LISTA&USR=%3Cb%3Ex&PWD=x", "Acceso no v\xE1lido: (&lt;B&gt;X)"},
@@ -153,7 +153,7 @@ TEST_F(Paginas, RoutingAfterTheSessionCheck) {
       {"ACCION=ListaNombre", "Pacientes encontrados"},
       {"ACCION=ft", "Operaci\xF3n desconocida: ft"},
       {"ACCION=NOEXISTE", "Operaci\xF3n no disponible"},
-      {"ACCION=CONSULTA", "No existe la plantilla CONSULTA.HTM"},
+      {"ACCION=CONSULTA", "Consulta de resultados"},
       {"ACCION=INFORME&XSID=3000&XFECHA=20240101", "Acceso denegado al an\xE1lisis"},
       {"ACCION=INFORMEC&FECHA=20240101", "Estado de env\xEDo no v\xE1lido"},
       {"ACCION=PDF&XSID=1&XFECHA=1", "Acceso denegado al an\xE1lisis"},
@@ -194,6 +194,7 @@ TEST_F(Paginas, ErrorGuardShowsTheMessageOrTheOneLinePage) {
   EXPECT_EQ(s.Get("").body, "<p></p><#USR sin cerrar");
   // The error page itself missing: the one-line page of the request cycle.
   unlink((s.CgiBin() + "error.htm").c_str());
+  unlink((s.CgiBin() + "CONSULTA.HTM").c_str());
   Answer b = s.Get("SESIONID=" + sesion + "&ACCION=CONSULTA");
   EXPECT_EQ(b.body, "<html><body>No existe la plantilla error.htm</body></html>");
   // The database unreachable: the one-line page with the driver's reason.

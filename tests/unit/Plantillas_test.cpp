@@ -94,6 +94,7 @@ TEST_F(PlantillasSesion, MenuRowsPassThroughTheSubstitutionsExceptFiles) {
 
 TEST_F(PlantillasSesion, DebugTableHidesPasswordsAndEscapes) {
   m.Depuracion = true;
+  m.DepuracionVisible = true;
   m.ListCampos.Pon("PWD", "secreta1");
   m.ListCampos.Pon("pass", "secreta2");
   m.ListCampos.Pon("Clave", "secreta3");
@@ -105,6 +106,10 @@ TEST_F(PlantillasSesion, DebugTableHidesPasswordsAndEscapes) {
   EXPECT_NE(t.find("<tr><td>NOMBRE</td><td>&lt;b&gt;x&lt;/b&gt;</td></tr>\r\n"), std::string::npos);
   EXPECT_EQ(t.rfind("</table>\r\n"), t.size() - 10);
   m.Depuracion = false;
+  EXPECT_EQ(TablaDepuracion(m), "");
+  // An installation that has not turned debugging on never shows the table.
+  m.Depuracion = true;
+  m.DepuracionVisible = false;
   EXPECT_EQ(TablaDepuracion(m), "");
 }
 

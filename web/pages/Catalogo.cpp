@@ -44,7 +44,7 @@ std::string ArbolSecciones(TVIDUZADUDA& m, const TAjustesLista& a) {
     if (nivel == 2) atributos = "ID=\"" + EscapaTexto(s1) + "\" style=\"display:none\"";
     if (nivel == 2) clic = "onclick=\"visualiza('" + TextoJs(s1 + "_" + s2) + "')\" onmouseover=\"over()\"";
     if (nivel == 1) clic = "onclick=\"visualiza('" + TextoJs(s1) + "')\" onmouseover=\"over()\"";
-    std::string imagen = Rellena("<img src=\"public/images/%s.gif\" border=\"0\" %s>", {kIconos[nivel], clic});
+    std::string imagen = Rellena("<img src=\"public/images/%s.gif\" border=\"0\" %s alt=\"\">", {kIconos[nivel], clic});
     std::string sangria;
     for (int i = 0; i < nivel; ++i) sangria += kSangria;
     html += Rellena("<tr %s><td>%s %s <input type=\"image\" src=\"public/images/consulta.gif\" alt=\"B\xFAsqueda en %s\" "

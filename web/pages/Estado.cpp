@@ -45,12 +45,15 @@ char LetraEstadoExterno(std::string_view codigo) {
   return '-';
 }
 
+// The coloured dot of an analysis' state; its letter goes in alt so that a
+// screen reader says the state the colour shows.
 std::string IconoEstado(char letra) {
+  std::string alt = letra == '"' || letra == '<' || letra == '&' ? std::string("-") : std::string(1, letra);
   switch (letra) {
-    case 'N': return "<img src=\"public/images/rojo.gif\"    border=\"0\">";
-    case 'I': return "<img src=\"public/images/azul.gif\"    border=\"0\">";
-    case 'P': return "<img src=\"public/images/naranja.gif\" border=\"0\">";
-    default: return "<img src=\"public/images/verde.gif\"   border=\"0\">";
+    case 'N': return "<img src=\"public/images/rojo.gif\"    border=\"0\" alt=\"" + alt + "\">";
+    case 'I': return "<img src=\"public/images/azul.gif\"    border=\"0\" alt=\"" + alt + "\">";
+    case 'P': return "<img src=\"public/images/naranja.gif\" border=\"0\" alt=\"" + alt + "\">";
+    default: return "<img src=\"public/images/verde.gif\"   border=\"0\" alt=\"" + alt + "\">";
   }
 }
 

@@ -42,7 +42,7 @@ constexpr int kTamPaginaDemos = 20;
 constexpr int kDiasDemos = 180;
 constexpr int kMaxFormatosPid = 20;
 
-const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\">";
+const char* const kNada = "<img src=\"public/images/nada.gif\"  hint=\"\" alt=\"\">";
 
 // Renders a number with a configured number format of one integer
 // conversion ("%.10d", "P%06d"); nothing when the format is not one.
@@ -447,12 +447,12 @@ std::string PruebasTexto(std::string_view pruebas) {
 
 std::string IconoWeb(const TAjustesLista& a, std::string_view valorWeb) {
   if (a.Web.empty() && a.Web1.empty()) return "";
-  return valorWeb.empty() ? kNada : "<img src=\"public/images/web.gif\"  hint=\"\">";
+  return valorWeb.empty() ? kNada : "<img src=\"public/images/web.gif\"  hint=\"\" alt=\"Web\">";
 }
 
 std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor) {
   if (a.Bloqueo.empty()) return "";
-  return valor == "1" ? "<img src=\"public/images/Candado.png\"  hint=\"\">" : kNada;
+  return valor == "1" ? "<img src=\"public/images/Candado.png\"  hint=\"\" alt=\"Bloqueado\">" : kNada;
 }
 
 namespace {
@@ -523,7 +523,7 @@ std::string NombreCsv(const TVIDUZADUDA& m) {
 }
 
 std::string BotonCsv(const TVIDUZADUDA& m) {
-  return " <a href=\"./pdf/" + NombreCsv(m) + ".csv\" border=0><img src=\"public/images/csv.gif\"></a>";
+  return " <a href=\"./pdf/" + NombreCsv(m) + ".csv\" border=0><img src=\"public/images/csv.gif\" alt=\"CSV\"></a>";
 }
 
 std::string ValorCsv(std::string_view v) {
@@ -798,7 +798,7 @@ std::string AvisoComentario(TVIDUZADUDA& m, const TAjustesLista& a, const std::v
   if (a.Inci.empty()) return "";
   const std::string& com = f[p.inci];
   if (com == "\x01") return kNada;
-  return Rellena(m.AplicaSustituciones("<img src=\"public/images/warning.png\" title=\"%s\">"), {EscapaTexto(com)});
+  return Rellena(m.AplicaSustituciones("<img src=\"public/images/warning.png\" title=\"%s\" alt=\"Incidencia\">"), {EscapaTexto(com)});
 }
 
 // The per-patient query of the rows that name a patient (record-number

@@ -1,0 +1,45 @@
+// Behaviour shared by the portal's pages.
+
+// A user with list filters may always see all of their analyses: the choice
+// "Todos" is offered when the user's own filters lack one, and it is the one
+// chosen unless the search named another filter.
+document.addEventListener("DOMContentLoaded", function () {
+  var s = document.querySelector('select[name="FILTRO"]');
+  if (!s) return;
+  var elegido = s.querySelector("option[selected]");
+  var todos = null;
+  for (var i = 0; i < s.options.length; i++)
+    if (s.options[i].value === "" || s.options[i].value === "*") todos = s.options[i];
+  if (!todos) {
+    todos = new Option("Todos", "*");
+    s.insertBefore(todos, s.firstChild);
+  }
+  if (!elegido) s.value = todos.value;
+});
+
+// Pictures and texts that act on a click (the catalogue's tree, the tests of
+// a list row) are reached and used from the keyboard too.
+document.addEventListener("DOMContentLoaded", function () {
+  var nativos = {A: 1, BUTTON: 1, INPUT: 1, SELECT: 1, TEXTAREA: 1};
+  document.querySelectorAll("[onclick]").forEach(function (e) {
+    if (nativos[e.tagName]) return;
+    e.tabIndex = 0;
+    if (!e.hasAttribute("role")) e.setAttribute("role", "button");
+    e.addEventListener("keydown", function (ev) {
+      if (ev.key === "Enter" || ev.key === " ") { ev.preventDefault(); e.click(); }
+    });
+  });
+});
+
+// A list that found nothing says so in words, besides its zero total.
+document.addEventListener("DOMContentLoaded", function () {
+  document.querySelectorAll("table[data-vacio]").forEach(function (t) {
+    var filas = t.querySelectorAll("tr:not(.cablistado):not(.info)");
+    if (filas.length > 0) return;
+    var p = document.createElement("p");
+    p.className = "vacio";
+    p.setAttribute("role", "status");
+    p.textContent = t.getAttribute("data-vacio");
+    t.parentNode.insertBefore(p, t.nextSibling);
+  });
+});
