@@ -851,6 +851,16 @@ class TConsultaPaciente {
   std::map<std::string, std::vector<std::vector<std::string>>> leidos_;
 };
 
+// Once the first row of a long list is drawn, the page makes room for all
+// of them (and the rest of the template) at once: growing a page of
+// megabytes step by step copies it again at every step.
+void ReservaFilas(std::string& html, size_t inicio, size_t hechas, size_t total) {
+  constexpr size_t kRestoPagina = 64 * 1024;
+  if (hechas != 1 || total < 8) return;
+  size_t fila = html.size() - inicio;
+  html.reserve(html.size() + fila * (total - 1) + fila * total / 4 + kRestoPagina);
+}
+
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
   std::string url = "?accion=lista&Demos=" + UrlCodifica(m.Demos) + "&desde=" + IntToStr(desde) +
                     "&SESIONID=" + UrlCodifica(m.Usuario.SesionId);
@@ -872,11 +882,17 @@ std::string CabeceraLista(TVIDUZADUDA& m, const TAjustesLista& a, const std::vec
 }
 
 std::string PintaLista(TVIDUZADUDA& m) {
-  if (m.ModoLista == 'A') return PintaListaPacientes(m);
-  return PintaListaAnalisis(m);
+  std::string html;
+  PintaListaEn(m, html);
+  return html;
 }
 
-std::string PintaListaAnalisis(TVIDUZADUDA& m) {
+void PintaListaEn(TVIDUZADUDA& m, std::string& html) {
+  if (m.ModoLista == 'A') html += PintaListaPacientes(m);
+  else PintaListaAnalisis(m, html);
+}
+
+void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
   LeeDemosL(m);
   TAjustesLista a = LeeAjustesLista(m);
   TDescripciones desc(m, a);
@@ -885,7 +901,7 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   TPosicionesFila pos = PosicionesFila(a, nDemos);
   size_t camposPaciente = pos.sid;
 
-  std::string html = CabeceraLista(m, a, demos);
+  html += CabeceraLista(m, a, demos);
   std::string csv = ValorCsv("N\xBA Historia") + "," + ValorCsv("Nombre") + "," + ValorCsv("E") + "," +
                     ValorCsv("An\xE1lisis") + "," + ValorCsv("Fecha");
   for (const auto& e : demos) {
@@ -914,7 +930,9 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   size_t lineas = 0;
   bool porPaciente = false;
   std::unique_ptr<TConsultaPaciente> consulta;
+  size_t antes = html.size();
   for (size_t i = primera; i < ultima; ++i) {
+    ReservaFilas(html, antes, i - primera, ultima - primera);
     const auto& fila = filas[i];
     html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>" + EscapaTexto(fila[0]) + "</TD><TD>" +
             EscapaTexto(fila[1]) + "</TD>";
@@ -955,7 +973,6 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   MakeDir(m.DirPDF);
   if (!WriteFileAtomic(ruta, csv)) throw Error("No se puede grabar el fichero " + ruta);
   Escribe("despues de grabar csv " + ruta);
-  return html;
 }
 
 std::string PintaListaPacientes(TVIDUZADUDA& m) {

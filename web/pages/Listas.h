@@ -88,7 +88,9 @@ void PreparaListaExterna(TVIDUZADUDA& m);
 
 // Tag LISTA: the rows of the list (patients for a name search), and the CSV.
 std::string PintaLista(TVIDUZADUDA& m);
-std::string PintaListaAnalisis(TVIDUZADUDA& m);
+// The same, appended to the page being produced.
+void PintaListaEn(TVIDUZADUDA& m, std::string& html);
+void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html);
 std::string PintaListaPacientes(TVIDUZADUDA& m);
 // Tag INFORMES: the recent reports of the patient of the field PID.
 std::string ListaInformes(TVIDUZADUDA& m);
