@@ -421,20 +421,26 @@ std::string TDescripciones::DescribePrueba(std::string_view item) {
   return d;
 }
 
-std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+std::string PruebasHtml(TVIDUZADUDA& /*m*/, const TAjustesLista& a, TDescripciones& d,
                         std::string_view pruebas) {
   if (a.SinPruebas()) return "&nbsp;";
   std::string r;
   RecorrePruebas(pruebas, [&](std::string_view prueba) {
-    std::string codigo(prueba.substr(0, prueba.find('@')));
-    r += " , ";
-    r += Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
-                 "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
-                 {TextoJs(codigo), TextoJs(m.Usuario.SesionId), EscapaTexto(d.DescribePrueba("+" + std::string(prueba))),
-                  EscapaTexto(prueba)});
+    if (!r.empty()) r += " , ";
+    r += d.EnlacePrueba(prueba);
   });
-  if (r.size() >= 3) r.erase(0, 3);
   return r;
+}
+
+const std::string& TDescripciones::EnlacePrueba(std::string_view prueba) {
+  auto it = enlaces_.find(prueba);
+  if (it != enlaces_.end()) return it->second;
+  std::string codigo(prueba.substr(0, prueba.find('@')));
+  std::string enlace = Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
+                               "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
+                               {TextoJs(codigo), TextoJs(m_.Usuario.SesionId),
+                                EscapaTexto(DescribePrueba("+" + std::string(prueba))), EscapaTexto(prueba)});
+  return enlaces_.emplace(std::string(prueba), std::move(enlace)).first->second;
 }
 
 std::string PruebasTexto(std::string_view pruebas) {
