@@ -607,6 +607,51 @@ void PreparaListaExterna(TVIDUZADUDA& m) {
   }
 }
 
+namespace {
+
+bool PaginaEnBase(const TAjustesLista& a) {
+  return ClausulaTop(a, 1).empty() && (a.Tipo == "SQLITE" || a.Tipo == "POSTGRESQL");
+}
+
+// Reads the rows of a list query (up to `max`), leaving out the rows of the
+// placeholder patient "-".
+void LeeFilas(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos, const std::string& sql,
+              const db::Params& params, int max, bool analisis, bool completa) {
+  db::Query q(m.Conexion(), sql, params, max);
+  while (q.Next() && m.ListaResultados.size() < static_cast<size_t>(max)) {
+    if (q.Get(0) == "-") continue;
+    std::vector<std::string> fila{q.Get(0), Nombre(q)};
+    LeeCamposWeb(q, a, fila);
+    if (analisis) {
+      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila, completa);
+    } else {
+      fila.push_back(q.Get("SEXO"));
+      fila.push_back(q.Get("FNAC"));
+    }
+    m.ListaResultados.push_back(std::move(fila));
+  }
+}
+
+// One page of a paged list (and the first row of the next, which tells
+// whether there is one). The whole list stops at kMaxSinLimite rows, and a
+// page asked past its end is the first page.
+void LeePagina(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos,
+               const std::string& sql, const db::Params& params) {
+  long long desde = m.FechaDesde > 0 && m.FechaDesde < kMaxSinLimite ? m.FechaDesde : 0;
+  for (;;) {
+    long long n = std::min<long long>(m.TamPagina + 1, kMaxSinLimite - desde);
+    std::string pagina = sql + " LIMIT " + IntToStr(n) + " OFFSET " + IntToStr(desde);
+    Escribe(pagina);
+    LeeFilas(m, a, demos, pagina, params, static_cast<int>(n), true, false);
+    if (!m.ListaResultados.empty() || desde == 0) break;
+    desde = 0;
+  }
+  m.ListaPaginada = true;
+  m.PrimeraFila = desde;
+}
+
+}  // namespace
+
 void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params pCond;
@@ -637,6 +682,7 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   db::Params params;
   std::string sql;
   bool completa = true;
+  bool paginada = false;
   int max = kMaxSinLimite;
 
   if (modo == 'P' || modo == 'A') {
@@ -694,6 +740,10 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
     } else if (modo == 'D') {
       sel = " AND B.DEMO2=? AND B.FECHA>=" + IntToStr(FechaAEntero(Ahora() - kDiasDemos));
       params.push_back(m.Demos);
+      // A service has thousands of analyses and the page shows twenty: the
+      // database reads only the page where the dialect can page.
+      paginada = !todasVisibles && PaginaEnBase(a);
+      if (paginada) sel += " AND A.PID<>'-'";
     } else {
       max = kMaxAmplio;
       std::string d = Trim(m.ListCampos.Valor("DIAS"));
@@ -709,27 +759,19 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
     }
     sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) + cols +
           " FROM PACIENTE A, ADATOS B WHERE A.PID=B.PID AND A.BAJA=" + T + " AND B.BAJA=" + T + sel + cond +
-          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max);
+          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + (paginada ? "" : ClausulaLimite(a, max));
     params.insert(params.end(), pCond.begin(), pCond.end());
   }
 
-  Escribe(sql);
-  db::Query q(m.Conexion(), sql, params, max);
-  bool analisis = modo != 'P' && modo != 'A';
-  while (q.Next() && m.ListaResultados.size() < static_cast<size_t>(max)) {
-    if (q.Get(0) == "-") continue;
-    std::vector<std::string> fila{q.Get(0), Nombre(q)};
-    LeeCamposWeb(q, a, fila);
-    if (analisis) {
-      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila, completa);
-    } else {
-      fila.push_back(q.Get("SEXO"));
-      fila.push_back(q.Get("FNAC"));
-    }
-    m.ListaResultados.push_back(std::move(fila));
+  if (paginada) {
+    LeePagina(m, a, demos, sql, params);
+    return;
   }
   Escribe(sql);
+  LeeFilas(m, a, demos, sql, params, max, modo != 'P' && modo != 'A', completa);
+  Escribe(sql);
 }
+
 
 // ---- Rendering ---------------------------------------------------------------
 
@@ -919,12 +961,15 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
   size_t primera = 0, ultima = filas.size();
   if (m.TamPagina > 0) {
     // Every row is reachable: a page may start at any row that exists.
-    if (m.FechaDesde > 0 && m.FechaDesde < static_cast<long long>(filas.size()))
+    // `base` is the place of the first row held in the whole list.
+    long long base = m.ListaPaginada ? m.PrimeraFila : 0;
+    if (!m.ListaPaginada && m.FechaDesde > 0 && m.FechaDesde < static_cast<long long>(filas.size()))
       primera = static_cast<size_t>(m.FechaDesde);
     ultima = std::min(filas.size(), primera + static_cast<size_t>(m.TamPagina));
-    if (primera > 0)
-      m.TextoAnterior = EnlacePagina(m, std::max<long long>(static_cast<long long>(primera) - m.TamPagina, 0), false);
-    if (ultima < filas.size()) m.TextoSiguiente = EnlacePagina(m, static_cast<long long>(ultima), true);
+    long long inicio = base + static_cast<long long>(primera);
+    if (inicio > 0) m.TextoAnterior = EnlacePagina(m, std::max<long long>(inicio - m.TamPagina, 0), false);
+    if (ultima < filas.size())
+      m.TextoSiguiente = EnlacePagina(m, base + static_cast<long long>(ultima), true);
   }
 
   bool porAnalisis = m.SidActual > 0 || m.FechaActual > 0 || !m.CondicionDemos.empty() || m.ListaExterna;
