@@ -856,23 +856,65 @@ class TConsultaPaciente {
   TConsultaPaciente(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos) : a_(a), demos_(demos) {
     long long max = IntDef(Trim(m.ListCampos.Valor("MAXANALISIS")), kMaxAnalisisDefecto);
     max_ = static_cast<int>(std::clamp<long long>(max, 1, kMaxAnalisisTope));
-    std::string cols = ColumnasAnalisis(a, demos, params_, true);
+    cols_ = ColumnasAnalisis(a, demos, params_, true);
     // The patient's own columns come from the list row; the query reads the
     // extra fields through the patient row only when the user shows them.
-    sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols +
+    sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols_ +
            " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a.T3000 + " AND B.PID=? AND B.BAJA=" + a.T3000;
     // Without a condition of the user's own, the kernel's extra condition
     // (a text that brings its own AND) applies.
-    if (m.Usuario.Condicion.empty()) sql_ += " " + a.Condicion;
-    sql_ += CondicionUsuario(m, a, true, extra_);
-    sql_ += " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
+    condicion_ = m.Usuario.Condicion.empty() ? " " + a.Condicion : std::string();
+    condicion_ += CondicionUsuario(m, a, true, extra_);
+    sql_ += condicion_ + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
     Escribe(sql_);
+  }
+
+  // Reads the latest analyses of many patients at once, a hundred patients
+  // a query, where the dialect numbers rows within each patient: a list of
+  // recent analyses names hundreds of patients, and one query each costs
+  // more than the page itself.
+  void Precarga(TVIDUZADUDA& m, std::vector<std::string> pids) {
+    if (!PaginaEnBase(a_)) return;
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    for (size_t i = 0; i < pids.size(); i += kCodigosPorConsulta) {
+      size_t fin = std::min(pids.size(), i + kCodigosPorConsulta);
+      std::string sql = "SELECT * FROM (SELECT A.PID" + cols_ +
+                        ", ROW_NUMBER() OVER (PARTITION BY B.PID ORDER BY B.FECHA DESC, B.SID) AS VVORDEN"
+                        " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a_.T3000 + " AND B.PID IN (?";
+      for (size_t k = i + 1; k < fin; ++k) sql += ",?";
+      sql += ") AND B.BAJA=" + a_.T3000 + condicion_ + ") VVANALISIS WHERE VVORDEN<=" + IntToStr(max_) +
+             " ORDER BY VVORDEN";
+      db::Params p = params_;
+      p.insert(p.end(), pids.begin() + static_cast<long>(i), pids.begin() + static_cast<long>(fin));
+      p.insert(p.end(), extra_.begin(), extra_.end());
+      Escribe(sql);
+      db::Query q(m.Conexion(), sql, p);
+      for (size_t k = i; k < fin; ++k) precargados_[pids[k]];
+      while (q.Next()) {
+        auto it = precargados_.find(q.Get(0));
+        if (it == precargados_.end() || it->second.size() >= static_cast<size_t>(max_)) continue;
+        std::vector<std::string> fila;
+        LeeCamposAnalisis(q, 1, a_, demos_, fila, true);
+        it->second.push_back(std::move(fila));
+      }
+    }
   }
 
   const std::vector<std::vector<std::string>>& Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
                                             size_t camposPaciente) {
     // A patient listed once per recent analysis (mode M) is read once.
     if (auto it = leidos_.find(filaPaciente[0]); it != leidos_.end()) return it->second;
+    if (auto it = precargados_.find(filaPaciente[0]); it != precargados_.end()) {
+      std::vector<std::vector<std::string>> r;
+      for (auto& analisis : it->second) {
+        std::vector<std::string> fila(filaPaciente.begin(), filaPaciente.begin() + static_cast<long>(camposPaciente));
+        fila.insert(fila.end(), std::make_move_iterator(analisis.begin()), std::make_move_iterator(analisis.end()));
+        r.push_back(std::move(fila));
+      }
+      precargados_.erase(it);
+      return leidos_.emplace(filaPaciente[0], std::move(r)).first->second;
+    }
     db::Params p = params_;
     p.push_back(filaPaciente[0]);
     p.insert(p.end(), extra_.begin(), extra_.end());
@@ -893,8 +935,9 @@ class TConsultaPaciente {
   const TAjustesLista& a_;
   const std::vector<std::string>& demos_;
   int max_ = kMaxAnalisisDefecto;
-  std::string sql_;
+  std::string sql_, cols_, condicion_;
   db::Params params_, extra_;
+  std::map<std::string, std::vector<std::vector<std::string>>> precargados_;
   std::optional<db::Query> q_;
   std::map<std::string, std::vector<std::vector<std::string>>> leidos_;
 };
@@ -981,6 +1024,12 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
   size_t lineas = 0;
   bool porPaciente = false;
   std::unique_ptr<TConsultaPaciente> consulta;
+  if (!porAnalisis && ultima > primera) {
+    consulta = std::make_unique<TConsultaPaciente>(m, a, demos);
+    std::vector<std::string> pids;
+    for (size_t i = primera; i < ultima; ++i) pids.push_back(filas[i][0]);
+    consulta->Precarga(m, std::move(pids));
+  }
   size_t antes = html.size();
   for (size_t i = primera; i < ultima; ++i) {
     ReservaFilas(html, antes, i - primera, ultima - primera);
