@@ -44,12 +44,15 @@ run_bench() {  # NAME SITE
   sid=$(login "$site")
   [ -n "$sid" ] || { echo "lists.sh: no se pudo entrar como DRAPENA en $name" >&2; exit 1; }
   hoy=$(date +%Y%m%d); hace1y=$(date -d '-1 year' +%Y%m%d)
-  # One warm request fills the caches and shows what each list holds.
+  # One warm request fills the caches and shows what each list holds, its
+  # peak memory and its page faults.
   for q in "SID=3000" "FECHA=$hace1y&HASTA=$hoy" "DIAS=30&ESTADO=T" "DEMOS=CEX"; do
     (cd "$site/cgi-bin" && REQUEST_METHOD=GET GATEWAY_INTERFACE=CGI/1.1 REMOTE_ADDR=127.0.0.1 \
-      QUERY_STRING="ACCION=LISTA&SESIONID=$sid&$q" ./varuvaro) >"$work/out.html"
+      QUERY_STRING="ACCION=LISTA&SESIONID=$sid&$q" /usr/bin/time -o "$work/time" -f "%M KB, %R fallos de pagina" \
+      ./varuvaro) >"$work/out.html"
     csv=$(ls -t "$site/cgi-bin/pdf/"*.csv | head -n1)
-    printf '   %-28s %6s filas de CSV, %7s bytes de HTML\n' "$q" "$(($(wc -l <"$csv") - 1))" "$(wc -c <"$work/out.html")"
+    printf '   %-28s %6s filas de CSV, %7s bytes de HTML, pico %s\n' "$q" "$(($(wc -l <"$csv") - 1))" \
+      "$(wc -c <"$work/out.html")" "$(cat "$work/time")"
   done
   cd "$site/cgi-bin"
   export REQUEST_METHOD=GET GATEWAY_INTERFACE=CGI/1.1 REMOTE_ADDR=127.0.0.1

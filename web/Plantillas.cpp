@@ -61,15 +61,33 @@ struct Anida {
   Anida& operator=(const Anida&) = delete;
 };
 
+// The paging links take the place of the first [ANT] and [SIG] of the page,
+// in the page itself: a list page is too large to copy for a mark that most
+// pages do not have.
+void ReemplazaPrimera(std::string& html, std::string_view marca, const std::string& texto) {
+  size_t p = html.find(marca);
+  if (p != std::string::npos) html.replace(p, marca.size(), texto);
+}
+
 bool EsLetraEtiqueta(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string Produce(TVIDUZADUDA& m, std::string_view texto) {
+// Fills the tags of `texto` into `salida`. The analysis list, by far the
+// largest text of any page, is written straight into the page rather than
+// built apart and copied in.
+void ProduceEn(TVIDUZADUDA& m, std::string_view texto, std::string& salida) {
   Anida nivel;
-  return SustituyeEtiquetas(texto, [&m](const std::string& nombre, const ParametrosEtiqueta& p) {
-    return PageProducerHTMLTag(m, nombre, p);
+  SustituyeEtiquetasEn(texto, salida, [&m](const std::string& nombre, const ParametrosEtiqueta& p, std::string& s) {
+    if (EqualsNoCase(nombre, "LISTA")) PintaListaEn(m, s);
+    else s += PageProducerHTMLTag(m, nombre, p);
   });
+}
+
+std::string Produce(TVIDUZADUDA& m, std::string_view texto) {
+  std::string salida;
+  ProduceEn(m, texto, salida);
+  return salida;
 }
 
 std::string Formato(const char* fmt, const std::string& a) {
@@ -340,7 +358,14 @@ std::string ValorParametro(const ParametrosEtiqueta& p, std::string_view nombre)
 
 std::string SustituyeEtiquetas(std::string_view plantilla, const ManejadorEtiqueta& manejador) {
   std::string salida;
-  salida.reserve(plantilla.size());
+  SustituyeEtiquetasEn(plantilla, salida, [&](const std::string& nombre, const ParametrosEtiqueta& p, std::string& s) {
+    s += manejador(nombre, p);
+  });
+  return salida;
+}
+
+void SustituyeEtiquetasEn(std::string_view plantilla, std::string& salida, const EscritorEtiqueta& escritor) {
+  salida.reserve(salida.size() + plantilla.size());
   size_t i = 0;
   while (i < plantilla.size()) {
     size_t inicio = plantilla.find("<#", i);
@@ -381,11 +406,10 @@ std::string SustituyeEtiquetas(std::string_view plantilla, const ManejadorEtique
       i = inicio;
       break;
     }
-    salida += manejador(nombre, params);
+    escritor(nombre, params, salida);
     i = j + 1;
   }
   if (i < plantilla.size()) salida.append(plantilla, i, std::string_view::npos);
-  return salida;
 }
 
 std::string PageProducerHTMLTag(TVIDUZADUDA& m, const std::string& nombre, const ParametrosEtiqueta& p) {
@@ -480,9 +504,10 @@ void ProducePagina(TVIDUZADUDA& m, const std::string& pagina) {
   Escribe("Plantilla:" + pagina);
   if (pagina != "*") {
     std::string texto = pagina == "-" ? m.HtmlGenerado : LeePlantilla(m, pagina);
-    std::string html = Produce(m, texto);
-    html = ReemplazaTexto(html, "[ANT]", m.TextoAnterior, 0);
-    html = ReemplazaTexto(html, "[SIG]", m.TextoSiguiente, 0);
+    std::string html;
+    ProduceEn(m, texto, html);
+    ReemplazaPrimera(html, "[ANT]", m.TextoAnterior);
+    ReemplazaPrimera(html, "[SIG]", m.TextoSiguiente);
     m.HtmlSalida = std::move(html);
   }
   Escribe("Plantilla2:" + pagina);

@@ -34,6 +34,9 @@ using ManejadorEtiqueta = std::function<std::string(const std::string& nombre, c
 // and a tag left open at the end of the text are copied unchanged. The
 // replacements are not scanned again.
 std::string SustituyeEtiquetas(std::string_view plantilla, const ManejadorEtiqueta& manejador);
+// The same, appending to `salida`; the writer appends each tag's text.
+using EscritorEtiqueta = std::function<void(const std::string& nombre, const ParametrosEtiqueta& p, std::string& salida)>;
+void SustituyeEtiquetasEn(std::string_view plantilla, std::string& salida, const EscritorEtiqueta& escritor);
 
 // The tag handler of the page producers; `nombre` in any case.
 std::string PageProducerHTMLTag(TVIDUZADUDA& m, const std::string& nombre, const ParametrosEtiqueta& p);

@@ -115,6 +115,11 @@ class TVIDUZADUDA {
   char ModoLista = 0;
   bool ListaExterna = false;
   int TamPagina = 0;
+  // A paged list read from the database one page at a time: the position
+  // of its first row in the whole list; the rows hold that page and, when
+  // there is a next page, its first row.
+  bool ListaPaginada = false;
+  long long PrimeraFila = 0;
   std::string CondicionDemos;
   std::string Demos;
   std::string CentroExterno;

@@ -1,5 +1,6 @@
 // varuvaro: the CGI program. The web server starts one process per request;
 // it answers that request and ends.
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <clocale>
@@ -12,6 +13,13 @@
 int main() {
   // Number and date texts never follow the machine's locale.
   std::setlocale(LC_ALL, "C");
+  // A list page of megabytes is built, written and freed within one short
+  // process: large blocks come from the heap and stay there, so that a
+  // freed block is reused instead of fresh pages being mapped (and zeroed
+  // by the kernel) for the next one.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);
   // Whatever the portal or its libraries create stays with its own user and
   // the web server's group.
   umask(027);

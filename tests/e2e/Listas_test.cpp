@@ -357,7 +357,9 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
     auto m = Modulo();
     std::string html = Lista(*m, {{"DEMOS", "PAG"}, {"DESDE", c.desde}});
     EXPECT_EQ(m->ModoLista, 'D');
-    EXPECT_EQ(m->ListaResultados.size(), 21u);
+    // The database gives the page and the first row of the next one.
+    EXPECT_TRUE(m->ListaPaginada);
+    EXPECT_EQ(m->ListaResultados.size(), c.filas + (c.sig ? 1u : 0u)) << c.desde;
     EXPECT_EQ(Cuenta(html, "<TR class=impar") + Cuenta(html, "<TR class=par"), c.filas) << c.desde;
     EXPECT_NE(html.find("<TD align=\"right\">" + std::to_string(700 + c.primera) + "</TD>"), std::string::npos) << c.desde;
     EXPECT_EQ(!m->TextoAnterior.empty(), c.ant) << c.desde;

@@ -421,20 +421,26 @@ std::string TDescripciones::DescribePrueba(std::string_view item) {
   return d;
 }
 
-std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
+std::string PruebasHtml(TVIDUZADUDA& /*m*/, const TAjustesLista& a, TDescripciones& d,
                         std::string_view pruebas) {
   if (a.SinPruebas()) return "&nbsp;";
   std::string r;
   RecorrePruebas(pruebas, [&](std::string_view prueba) {
-    std::string codigo(prueba.substr(0, prueba.find('@')));
-    r += " , ";
-    r += Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
-                 "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
-                 {TextoJs(codigo), TextoJs(m.Usuario.SesionId), EscapaTexto(d.DescribePrueba("+" + std::string(prueba))),
-                  EscapaTexto(prueba)});
+    if (!r.empty()) r += " , ";
+    r += d.EnlacePrueba(prueba);
   });
-  if (r.size() >= 3) r.erase(0, 3);
   return r;
+}
+
+const std::string& TDescripciones::EnlacePrueba(std::string_view prueba) {
+  auto it = enlaces_.find(prueba);
+  if (it != enlaces_.end()) return it->second;
+  std::string codigo(prueba.substr(0, prueba.find('@')));
+  std::string enlace = Rellena("<span class=\"pruebas\" onmouseout=\"unresalta()\" onmouseover=\"resalta()\" "
+                               "onclick=\"VisualizaPrueba('%s','%s')\" title=\"%s\">%s</span>",
+                               {TextoJs(codigo), TextoJs(m_.Usuario.SesionId),
+                                EscapaTexto(DescribePrueba("+" + std::string(prueba))), EscapaTexto(prueba)});
+  return enlaces_.emplace(std::string(prueba), std::move(enlace)).first->second;
 }
 
 std::string PruebasTexto(std::string_view pruebas) {
@@ -601,6 +607,51 @@ void PreparaListaExterna(TVIDUZADUDA& m) {
   }
 }
 
+namespace {
+
+bool PaginaEnBase(const TAjustesLista& a) {
+  return ClausulaTop(a, 1).empty() && (a.Tipo == "SQLITE" || a.Tipo == "POSTGRESQL");
+}
+
+// Reads the rows of a list query (up to `max`), leaving out the rows of the
+// placeholder patient "-".
+void LeeFilas(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos, const std::string& sql,
+              const db::Params& params, int max, bool analisis, bool completa) {
+  db::Query q(m.Conexion(), sql, params, max);
+  while (q.Next() && m.ListaResultados.size() < static_cast<size_t>(max)) {
+    if (q.Get(0) == "-") continue;
+    std::vector<std::string> fila{q.Get(0), Nombre(q)};
+    LeeCamposWeb(q, a, fila);
+    if (analisis) {
+      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila, completa);
+    } else {
+      fila.push_back(q.Get("SEXO"));
+      fila.push_back(q.Get("FNAC"));
+    }
+    m.ListaResultados.push_back(std::move(fila));
+  }
+}
+
+// One page of a paged list (and the first row of the next, which tells
+// whether there is one). The whole list stops at kMaxSinLimite rows, and a
+// page asked past its end is the first page.
+void LeePagina(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos,
+               const std::string& sql, const db::Params& params) {
+  long long desde = m.FechaDesde > 0 && m.FechaDesde < kMaxSinLimite ? m.FechaDesde : 0;
+  for (;;) {
+    long long n = std::min<long long>(m.TamPagina + 1, kMaxSinLimite - desde);
+    std::string pagina = sql + " LIMIT " + IntToStr(n) + " OFFSET " + IntToStr(desde);
+    Escribe(pagina);
+    LeeFilas(m, a, demos, pagina, params, static_cast<int>(n), true, false);
+    if (!m.ListaResultados.empty() || desde == 0) break;
+    desde = 0;
+  }
+  m.ListaPaginada = true;
+  m.PrimeraFila = desde;
+}
+
+}  // namespace
+
 void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   TAjustesLista a = LeeAjustesLista(m);
   db::Params pCond;
@@ -631,6 +682,7 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
   db::Params params;
   std::string sql;
   bool completa = true;
+  bool paginada = false;
   int max = kMaxSinLimite;
 
   if (modo == 'P' || modo == 'A') {
@@ -688,6 +740,10 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
     } else if (modo == 'D') {
       sel = " AND B.DEMO2=? AND B.FECHA>=" + IntToStr(FechaAEntero(Ahora() - kDiasDemos));
       params.push_back(m.Demos);
+      // A service has thousands of analyses and the page shows twenty: the
+      // database reads only the page where the dialect can page.
+      paginada = !todasVisibles && PaginaEnBase(a);
+      if (paginada) sel += " AND A.PID<>'-'";
     } else {
       max = kMaxAmplio;
       std::string d = Trim(m.ListCampos.Valor("DIAS"));
@@ -703,27 +759,19 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
     }
     sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) + cols +
           " FROM PACIENTE A, ADATOS B WHERE A.PID=B.PID AND A.BAJA=" + T + " AND B.BAJA=" + T + sel + cond +
-          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max);
+          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + (paginada ? "" : ClausulaLimite(a, max));
     params.insert(params.end(), pCond.begin(), pCond.end());
   }
 
-  Escribe(sql);
-  db::Query q(m.Conexion(), sql, params, max);
-  bool analisis = modo != 'P' && modo != 'A';
-  while (q.Next() && m.ListaResultados.size() < static_cast<size_t>(max)) {
-    if (q.Get(0) == "-") continue;
-    std::vector<std::string> fila{q.Get(0), Nombre(q)};
-    LeeCamposWeb(q, a, fila);
-    if (analisis) {
-      LeeCamposAnalisis(q, 4 + (a.Web.empty() ? 0 : 1) + (a.Web1.empty() ? 0 : 1), a, demos, fila, completa);
-    } else {
-      fila.push_back(q.Get("SEXO"));
-      fila.push_back(q.Get("FNAC"));
-    }
-    m.ListaResultados.push_back(std::move(fila));
+  if (paginada) {
+    LeePagina(m, a, demos, sql, params);
+    return;
   }
   Escribe(sql);
+  LeeFilas(m, a, demos, sql, params, max, modo != 'P' && modo != 'A', completa);
+  Escribe(sql);
 }
+
 
 // ---- Rendering ---------------------------------------------------------------
 
@@ -808,23 +856,65 @@ class TConsultaPaciente {
   TConsultaPaciente(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos) : a_(a), demos_(demos) {
     long long max = IntDef(Trim(m.ListCampos.Valor("MAXANALISIS")), kMaxAnalisisDefecto);
     max_ = static_cast<int>(std::clamp<long long>(max, 1, kMaxAnalisisTope));
-    std::string cols = ColumnasAnalisis(a, demos, params_, true);
+    cols_ = ColumnasAnalisis(a, demos, params_, true);
     // The patient's own columns come from the list row; the query reads the
     // extra fields through the patient row only when the user shows them.
-    sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols +
+    sql_ = "SELECT " + ClausulaTop(a, max_) + " A.PID" + cols_ +
            " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a.T3000 + " AND B.PID=? AND B.BAJA=" + a.T3000;
     // Without a condition of the user's own, the kernel's extra condition
     // (a text that brings its own AND) applies.
-    if (m.Usuario.Condicion.empty()) sql_ += " " + a.Condicion;
-    sql_ += CondicionUsuario(m, a, true, extra_);
-    sql_ += " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
+    condicion_ = m.Usuario.Condicion.empty() ? " " + a.Condicion : std::string();
+    condicion_ += CondicionUsuario(m, a, true, extra_);
+    sql_ += condicion_ + " ORDER BY B.FECHA DESC, B.SID" + ClausulaLimite(a, max_);
     Escribe(sql_);
+  }
+
+  // Reads the latest analyses of many patients at once, a hundred patients
+  // a query, where the dialect numbers rows within each patient: a list of
+  // recent analyses names hundreds of patients, and one query each costs
+  // more than the page itself.
+  void Precarga(TVIDUZADUDA& m, std::vector<std::string> pids) {
+    if (!PaginaEnBase(a_)) return;
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    for (size_t i = 0; i < pids.size(); i += kCodigosPorConsulta) {
+      size_t fin = std::min(pids.size(), i + kCodigosPorConsulta);
+      std::string sql = "SELECT * FROM (SELECT A.PID" + cols_ +
+                        ", ROW_NUMBER() OVER (PARTITION BY B.PID ORDER BY B.FECHA DESC, B.SID) AS VVORDEN"
+                        " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a_.T3000 + " AND B.PID IN (?";
+      for (size_t k = i + 1; k < fin; ++k) sql += ",?";
+      sql += ") AND B.BAJA=" + a_.T3000 + condicion_ + ") VVANALISIS WHERE VVORDEN<=" + IntToStr(max_) +
+             " ORDER BY VVORDEN";
+      db::Params p = params_;
+      p.insert(p.end(), pids.begin() + static_cast<long>(i), pids.begin() + static_cast<long>(fin));
+      p.insert(p.end(), extra_.begin(), extra_.end());
+      Escribe(sql);
+      db::Query q(m.Conexion(), sql, p);
+      for (size_t k = i; k < fin; ++k) precargados_[pids[k]];
+      while (q.Next()) {
+        auto it = precargados_.find(q.Get(0));
+        if (it == precargados_.end() || it->second.size() >= static_cast<size_t>(max_)) continue;
+        std::vector<std::string> fila;
+        LeeCamposAnalisis(q, 1, a_, demos_, fila, true);
+        it->second.push_back(std::move(fila));
+      }
+    }
   }
 
   const std::vector<std::vector<std::string>>& Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
                                             size_t camposPaciente) {
     // A patient listed once per recent analysis (mode M) is read once.
     if (auto it = leidos_.find(filaPaciente[0]); it != leidos_.end()) return it->second;
+    if (auto it = precargados_.find(filaPaciente[0]); it != precargados_.end()) {
+      std::vector<std::vector<std::string>> r;
+      for (auto& analisis : it->second) {
+        std::vector<std::string> fila(filaPaciente.begin(), filaPaciente.begin() + static_cast<long>(camposPaciente));
+        fila.insert(fila.end(), std::make_move_iterator(analisis.begin()), std::make_move_iterator(analisis.end()));
+        r.push_back(std::move(fila));
+      }
+      precargados_.erase(it);
+      return leidos_.emplace(filaPaciente[0], std::move(r)).first->second;
+    }
     db::Params p = params_;
     p.push_back(filaPaciente[0]);
     p.insert(p.end(), extra_.begin(), extra_.end());
@@ -845,11 +935,22 @@ class TConsultaPaciente {
   const TAjustesLista& a_;
   const std::vector<std::string>& demos_;
   int max_ = kMaxAnalisisDefecto;
-  std::string sql_;
+  std::string sql_, cols_, condicion_;
   db::Params params_, extra_;
+  std::map<std::string, std::vector<std::vector<std::string>>> precargados_;
   std::optional<db::Query> q_;
   std::map<std::string, std::vector<std::vector<std::string>>> leidos_;
 };
+
+// Once the first row of a long list is drawn, the page makes room for all
+// of them (and the rest of the template) at once: growing a page of
+// megabytes step by step copies it again at every step.
+void ReservaFilas(std::string& html, size_t inicio, size_t hechas, size_t total) {
+  constexpr size_t kRestoPagina = 64 * 1024;
+  if (hechas != 1 || total < 8) return;
+  size_t fila = html.size() - inicio;
+  html.reserve(html.size() + fila * (total - 1) + fila * total / 4 + kRestoPagina);
+}
 
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
   std::string url = "?accion=lista&Demos=" + UrlCodifica(m.Demos) + "&desde=" + IntToStr(desde) +
@@ -872,11 +973,17 @@ std::string CabeceraLista(TVIDUZADUDA& m, const TAjustesLista& a, const std::vec
 }
 
 std::string PintaLista(TVIDUZADUDA& m) {
-  if (m.ModoLista == 'A') return PintaListaPacientes(m);
-  return PintaListaAnalisis(m);
+  std::string html;
+  PintaListaEn(m, html);
+  return html;
 }
 
-std::string PintaListaAnalisis(TVIDUZADUDA& m) {
+void PintaListaEn(TVIDUZADUDA& m, std::string& html) {
+  if (m.ModoLista == 'A') html += PintaListaPacientes(m);
+  else PintaListaAnalisis(m, html);
+}
+
+void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
   LeeDemosL(m);
   TAjustesLista a = LeeAjustesLista(m);
   TDescripciones desc(m, a);
@@ -885,7 +992,7 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   TPosicionesFila pos = PosicionesFila(a, nDemos);
   size_t camposPaciente = pos.sid;
 
-  std::string html = CabeceraLista(m, a, demos);
+  html += CabeceraLista(m, a, demos);
   std::string csv = ValorCsv("N\xBA Historia") + "," + ValorCsv("Nombre") + "," + ValorCsv("E") + "," +
                     ValorCsv("An\xE1lisis") + "," + ValorCsv("Fecha");
   for (const auto& e : demos) {
@@ -897,12 +1004,15 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   size_t primera = 0, ultima = filas.size();
   if (m.TamPagina > 0) {
     // Every row is reachable: a page may start at any row that exists.
-    if (m.FechaDesde > 0 && m.FechaDesde < static_cast<long long>(filas.size()))
+    // `base` is the place of the first row held in the whole list.
+    long long base = m.ListaPaginada ? m.PrimeraFila : 0;
+    if (!m.ListaPaginada && m.FechaDesde > 0 && m.FechaDesde < static_cast<long long>(filas.size()))
       primera = static_cast<size_t>(m.FechaDesde);
     ultima = std::min(filas.size(), primera + static_cast<size_t>(m.TamPagina));
-    if (primera > 0)
-      m.TextoAnterior = EnlacePagina(m, std::max<long long>(static_cast<long long>(primera) - m.TamPagina, 0), false);
-    if (ultima < filas.size()) m.TextoSiguiente = EnlacePagina(m, static_cast<long long>(ultima), true);
+    long long inicio = base + static_cast<long long>(primera);
+    if (inicio > 0) m.TextoAnterior = EnlacePagina(m, std::max<long long>(inicio - m.TamPagina, 0), false);
+    if (ultima < filas.size())
+      m.TextoSiguiente = EnlacePagina(m, base + static_cast<long long>(ultima), true);
   }
 
   bool porAnalisis = m.SidActual > 0 || m.FechaActual > 0 || !m.CondicionDemos.empty() || m.ListaExterna;
@@ -914,7 +1024,15 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   size_t lineas = 0;
   bool porPaciente = false;
   std::unique_ptr<TConsultaPaciente> consulta;
+  if (!porAnalisis && ultima > primera) {
+    consulta = std::make_unique<TConsultaPaciente>(m, a, demos);
+    std::vector<std::string> pids;
+    for (size_t i = primera; i < ultima; ++i) pids.push_back(filas[i][0]);
+    consulta->Precarga(m, std::move(pids));
+  }
+  size_t antes = html.size();
   for (size_t i = primera; i < ultima; ++i) {
+    ReservaFilas(html, antes, i - primera, ultima - primera);
     const auto& fila = filas[i];
     html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>" + EscapaTexto(fila[0]) + "</TD><TD>" +
             EscapaTexto(fila[1]) + "</TD>";
@@ -955,7 +1073,6 @@ std::string PintaListaAnalisis(TVIDUZADUDA& m) {
   MakeDir(m.DirPDF);
   if (!WriteFileAtomic(ruta, csv)) throw Error("No se puede grabar el fichero " + ruta);
   Escribe("despues de grabar csv " + ruta);
-  return html;
 }
 
 std::string PintaListaPacientes(TVIDUZADUDA& m) {

@@ -88,7 +88,9 @@ void PreparaListaExterna(TVIDUZADUDA& m);
 
 // Tag LISTA: the rows of the list (patients for a name search), and the CSV.
 std::string PintaLista(TVIDUZADUDA& m);
-std::string PintaListaAnalisis(TVIDUZADUDA& m);
+// The same, appended to the page being produced.
+void PintaListaEn(TVIDUZADUDA& m, std::string& html);
+void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html);
 std::string PintaListaPacientes(TVIDUZADUDA& m);
 // Tag INFORMES: the recent reports of the patient of the field PID.
 std::string ListaInformes(TVIDUZADUDA& m);
@@ -114,12 +116,16 @@ class TDescripciones {
   // Looks up, a hundred codes a query, the tests of the test lists a page is
   // about to show, so that drawing them asks the database nothing more.
   void Precarga(const std::vector<std::string_view>& listas);
+  // The clickable name of one test item ("CODE" or "CODE@CONTAINER"): the
+  // same tests recur on every row of a list, so each is drawn once.
+  const std::string& EnlacePrueba(std::string_view prueba);
 
  private:
   std::string Descripcion(const std::string& codigo, bool& hallada);
   TVIDUZADUDA& m_;
   const TAjustesLista& a_;
   std::map<std::string, std::pair<bool, std::string>> cache_;
+  std::map<std::string, std::string, std::less<>> enlaces_;
 };
 // The test list text as clickable names (HTML-escaped).
 std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
