@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 
 using vv::test::Answer;
+using vv::test::Lineas;
 using vv::test::Shell;
 using vv::test::Site;
 
@@ -84,18 +85,7 @@ class InformesTest : public ::testing::TestWithParam<std::string> {
 
   // Rows of a query, each row's columns joined by "|".
   std::vector<std::string> Filas(const std::string& sql) const {
-    std::string out = Shell(s_->consulta + " " + Quote(sql) + " 2>/dev/null");
-    std::vector<std::string> filas;
-    size_t p = 0;
-    while (p < out.size()) {
-      size_t e = out.find('\n', p);
-      if (e == std::string::npos) e = out.size();
-      std::string l = out.substr(p, e - p);
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      if (!l.empty()) filas.push_back(l);
-      p = e + 1;
-    }
-    return filas;
+    return Lineas(Shell(s_->consulta + " " + Quote(sql) + " 2>/dev/null"));
   }
   std::string Valor(const std::string& sql) const {
     auto f = Filas(sql);

@@ -17,6 +17,20 @@
 
 namespace vv::test {
 
+std::vector<std::string> Lineas(const std::string& salida) {
+  std::vector<std::string> filas;
+  size_t p = 0;
+  while (p < salida.size()) {
+    size_t e = salida.find('\n', p);
+    if (e == std::string::npos) e = salida.size();
+    std::string l = salida.substr(p, e - p);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty()) filas.push_back(l);
+    p = e + 1;
+  }
+  return filas;
+}
+
 std::string Shell(const std::string& cmd, int* rc) {
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vv::test {
 
@@ -37,6 +38,9 @@ class Site {
 
 // Runs a shell command and returns its standard output; exit code in *rc.
 std::string Shell(const std::string& cmd, int* rc = nullptr);
+// The non-empty lines of a command's output, without their line ends (rows
+// of a database client's answer).
+std::vector<std::string> Lineas(const std::string& salida);
 
 // A free TCP port on 127.0.0.1, and whether something listens on one.
 int PuertoLibre();
