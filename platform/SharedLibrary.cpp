@@ -13,8 +13,8 @@ void OpenLibrary(const LibraryName& who, std::initializer_list<const char*> sona
   int mode = RTLD_NOW | (scope == SymbolScope::kGlobal ? RTLD_GLOBAL : RTLD_LOCAL);
   void* lib = nullptr;
   std::string tried;
-  // A full soname first: the build the program was compiled against, before
-  // whatever an unversioned name happens to point at.
+  // In the caller's order: the versioned soname of the build the program was
+  // compiled against comes before whatever an unversioned name points at.
   for (const char* soname : sonames) {
     lib = dlopen(soname, mode);
     if (lib) break;
