@@ -1,6 +1,5 @@
 #include "platform/Correo.h"
 
-#include <dlfcn.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <curl/curl.h>
 
 #include "platform/Error.h"
+#include "platform/SharedLibrary.h"
 
 namespace vv::mail {
 
@@ -34,32 +34,27 @@ struct CurlApi {
   void (*mime_free)(curl_mime*);
 };
 
-template <typename F>
-void Resolve(void* lib, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(dlsym(lib, name));
-  if (!fn) throw Error(std::string("Correo: falta la funci\xF3n ") + name + " en la biblioteca libcurl");
-}
-
 CurlApi Load() {
-  // The full soname: the OpenSSL build, never whatever "libcurl.so" points at.
-  void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) throw Error("Correo: no se puede cargar la biblioteca libcurl (libcurl.so.4)");
   CurlApi a;
-  Resolve(lib, a.easy_init, "curl_easy_init");
-  Resolve(lib, a.easy_setopt, "curl_easy_setopt");
-  Resolve(lib, a.easy_perform, "curl_easy_perform");
-  Resolve(lib, a.easy_cleanup, "curl_easy_cleanup");
-  Resolve(lib, a.easy_strerror, "curl_easy_strerror");
-  Resolve(lib, a.slist_append, "curl_slist_append");
-  Resolve(lib, a.slist_free_all, "curl_slist_free_all");
-  Resolve(lib, a.mime_init, "curl_mime_init");
-  Resolve(lib, a.mime_addpart, "curl_mime_addpart");
-  Resolve(lib, a.mime_data, "curl_mime_data");
-  Resolve(lib, a.mime_type, "curl_mime_type");
-  Resolve(lib, a.mime_filename, "curl_mime_filename");
-  Resolve(lib, a.mime_encoder, "curl_mime_encoder");
-  Resolve(lib, a.mime_free, "curl_mime_free");
-  return a;  // the library stays loaded for the life of the process
+  // The full soname: the OpenSSL build, never whatever "libcurl.so" points at.
+  OpenLibrary({"Correo", "libcurl"}, {"libcurl.so.4"},
+              {
+                  {a.easy_init, "curl_easy_init"},
+                  {a.easy_setopt, "curl_easy_setopt"},
+                  {a.easy_perform, "curl_easy_perform"},
+                  {a.easy_cleanup, "curl_easy_cleanup"},
+                  {a.easy_strerror, "curl_easy_strerror"},
+                  {a.slist_append, "curl_slist_append"},
+                  {a.slist_free_all, "curl_slist_free_all"},
+                  {a.mime_init, "curl_mime_init"},
+                  {a.mime_addpart, "curl_mime_addpart"},
+                  {a.mime_data, "curl_mime_data"},
+                  {a.mime_type, "curl_mime_type"},
+                  {a.mime_filename, "curl_mime_filename"},
+                  {a.mime_encoder, "curl_mime_encoder"},
+                  {a.mime_free, "curl_mime_free"},
+              });
+  return a;
 }
 
 const CurlApi& Api() {

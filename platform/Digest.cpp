@@ -1,6 +1,5 @@
 #include "platform/Digest.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <sys/random.h>
 
@@ -8,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/Error.h"
+#include "platform/SharedLibrary.h"
 
 namespace vv {
 
@@ -20,17 +20,20 @@ struct Crypto {
   decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC = nullptr;
 };
 
+Crypto Load() {
+  Crypto c;
+  OpenLibrary({"Cifrado", "libcrypto"}, {"libcrypto.so.3"},
+              {
+                  {c.EVP_Digest, "EVP_Digest"},
+                  {c.EVP_md5, "EVP_md5"},
+                  {c.EVP_sha256, "EVP_sha256"},
+                  {c.PKCS5_PBKDF2_HMAC, "PKCS5_PBKDF2_HMAC"},
+              });
+  return c;
+}
+
 const Crypto& Carga() {
-  static Crypto c;
-  if (c.EVP_Digest) return c;
-  void* lib = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) throw Error("No se puede cargar la biblioteca de cifrado (libcrypto)");
-  c.EVP_md5 = reinterpret_cast<decltype(c.EVP_md5)>(dlsym(lib, "EVP_md5"));
-  c.EVP_Digest = reinterpret_cast<decltype(c.EVP_Digest)>(dlsym(lib, "EVP_Digest"));
-  c.EVP_sha256 = reinterpret_cast<decltype(c.EVP_sha256)>(dlsym(lib, "EVP_sha256"));
-  c.PKCS5_PBKDF2_HMAC = reinterpret_cast<decltype(c.PKCS5_PBKDF2_HMAC)>(dlsym(lib, "PKCS5_PBKDF2_HMAC"));
-  if (!c.EVP_md5 || !c.EVP_Digest || !c.EVP_sha256 || !c.PKCS5_PBKDF2_HMAC)
-    throw Error("La biblioteca de cifrado no ofrece MD5, SHA-256 o PBKDF2");
+  static const Crypto c = Load();
   return c;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/Ldap.h"
 
-#include <dlfcn.h>
 #include <sys/time.h>
 
 #include <cstdio>
@@ -8,6 +7,8 @@
 #include <ldap.h>
 
 #include "platform/Cp1252.h"
+#include "platform/Error.h"
+#include "platform/SharedLibrary.h"
 
 namespace vv::ldap {
 
@@ -21,37 +22,35 @@ struct Biblioteca {
   decltype(&::ldap_sasl_bind_s) sasl_bind_s = nullptr;
   decltype(&::ldap_unbind_ext_s) unbind_ext_s = nullptr;
   decltype(&::ldap_err2string) err2string = nullptr;
-  bool cargada = false;
-  std::string error;
 };
 
-template <class F>
-bool Resuelve(void* h, const char* nombre, F& f) {
-  f = reinterpret_cast<F>(dlsym(h, nombre));
-  return f != nullptr;
-}
-
-Biblioteca CargaBiblioteca() {
+Biblioteca Load() {
+  const LibraryName nombre{"Directorio", "libldap"};
+  // liblber first and global, so that libldap finds its encoder.
+  OpenLibrary(nombre, {"liblber-2.5.so.0"}, {}, SymbolScope::kGlobal);
   Biblioteca b;
-  // liblber first and global, so that libldap finds its encoder; both stay
-  // loaded until the process ends.
-  void* lber = dlopen("liblber-2.5.so.0", RTLD_NOW | RTLD_GLOBAL);
-  void* h = lber ? dlopen("libldap-2.5.so.0", RTLD_NOW) : nullptr;
-  if (!h) {
-    const char* e = dlerror();
-    b.error = e ? e : "libldap-2.5.so.0";
-    return b;
-  }
-  b.cargada = Resuelve(h, "ldap_initialize", b.initialize) && Resuelve(h, "ldap_set_option", b.set_option) &&
-              Resuelve(h, "ldap_start_tls_s", b.start_tls_s) && Resuelve(h, "ldap_sasl_bind_s", b.sasl_bind_s) &&
-              Resuelve(h, "ldap_unbind_ext_s", b.unbind_ext_s) && Resuelve(h, "ldap_err2string", b.err2string);
-  if (!b.cargada) b.error = "libldap: faltan funciones";
+  OpenLibrary(nombre, {"libldap-2.5.so.0"},
+              {
+                  {b.initialize, "ldap_initialize"},
+                  {b.set_option, "ldap_set_option"},
+                  {b.start_tls_s, "ldap_start_tls_s"},
+                  {b.sasl_bind_s, "ldap_sasl_bind_s"},
+                  {b.unbind_ext_s, "ldap_unbind_ext_s"},
+                  {b.err2string, "ldap_err2string"},
+              });
   return b;
 }
 
-const Biblioteca& Lib() {
-  static const Biblioteca b = CargaBiblioteca();
-  return b;
+// The library, or nullptr with the reason in `error` (for the log) when it
+// cannot be loaded: a directory that cannot be asked refuses the login.
+const Biblioteca* Lib(std::string& error) {
+  try {
+    static const Biblioteca b = Load();
+    return &b;
+  } catch (const Error& e) {
+    error = e.what();
+    return nullptr;
+  }
 }
 
 // Owns one LDAP session handle.
@@ -111,8 +110,10 @@ int Prepara(const Biblioteca& b, LDAP* ld, const BindOptions& o) {
 BindResult SimpleBind(const BindOptions& o) noexcept {
   try {
     if (o.dn.empty() || o.password.empty()) return BindResult{LDAP_INVALID_CREDENTIALS, "Invalid credentials"};
-    const Biblioteca& b = Lib();
-    if (!b.cargada) return BindResult{LDAP_NOT_SUPPORTED, b.error};
+    std::string error;
+    const Biblioteca* lib = Lib(error);
+    if (!lib) return BindResult{LDAP_NOT_SUPPORTED, error};
+    const Biblioteca& b = *lib;
     BindOptions e = o;
     // An ldaps:// address is TLS whatever the mode says.
     if (StartsWithNoCase(e.uri, "ldaps://")) e.tls = Tls::Ldaps;

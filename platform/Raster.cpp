@@ -1,13 +1,13 @@
 #include "platform/Raster.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
+#include "platform/SharedLibrary.h"
 
 namespace vv {
 
@@ -43,48 +43,42 @@ struct CairoApi {
   decltype(&::cairo_show_text) show_text = nullptr;
 };
 
-template <typename F>
-void Resolve(void* lib, F& fn, const char* name) {
-  fn = reinterpret_cast<F>(dlsym(lib, name));
-  if (!fn) throw Error(std::string("Gr\xE1" "ficos: falta la funci\xF3n ") + name + " en la biblioteca cairo");
-}
-
 CairoApi Load() {
-  void* lib = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) throw Error("Gr\xE1" "ficos: no se puede cargar la biblioteca cairo (libcairo.so.2)");
   CairoApi c;
-  Resolve(lib, c.image_surface_create, "cairo_image_surface_create");
-  Resolve(lib, c.surface_status, "cairo_surface_status");
-  Resolve(lib, c.surface_destroy, "cairo_surface_destroy");
-  Resolve(lib, c.surface_write_to_png_stream, "cairo_surface_write_to_png_stream");
-  Resolve(lib, c.create, "cairo_create");
-  Resolve(lib, c.destroy, "cairo_destroy");
-  Resolve(lib, c.set_antialias, "cairo_set_antialias");
-  Resolve(lib, c.set_source_rgb, "cairo_set_source_rgb");
-  Resolve(lib, c.set_line_width, "cairo_set_line_width");
-  Resolve(lib, c.set_dash, "cairo_set_dash");
-  Resolve(lib, c.set_line_cap, "cairo_set_line_cap");
-  Resolve(lib, c.new_path, "cairo_new_path");
-  Resolve(lib, c.move_to, "cairo_move_to");
-  Resolve(lib, c.line_to, "cairo_line_to");
-  Resolve(lib, c.arc, "cairo_arc");
-  Resolve(lib, c.close_path, "cairo_close_path");
-  Resolve(lib, c.rectangle, "cairo_rectangle");
-  Resolve(lib, c.fill, "cairo_fill");
-  Resolve(lib, c.stroke, "cairo_stroke");
-  Resolve(lib, c.paint, "cairo_paint");
-  Resolve(lib, c.select_font_face, "cairo_select_font_face");
-  Resolve(lib, c.set_font_size, "cairo_set_font_size");
-  Resolve(lib, c.text_extents, "cairo_text_extents");
-  Resolve(lib, c.font_extents, "cairo_font_extents");
-  Resolve(lib, c.show_text, "cairo_show_text");
-  return c;  // the library stays loaded for the life of the process
+  OpenLibrary({"Gr\xE1" "ficos", "cairo"}, {"libcairo.so.2"},
+              {
+                  {c.image_surface_create, "cairo_image_surface_create"},
+                  {c.surface_status, "cairo_surface_status"},
+                  {c.surface_destroy, "cairo_surface_destroy"},
+                  {c.surface_write_to_png_stream, "cairo_surface_write_to_png_stream"},
+                  {c.create, "cairo_create"},
+                  {c.destroy, "cairo_destroy"},
+                  {c.set_antialias, "cairo_set_antialias"},
+                  {c.set_source_rgb, "cairo_set_source_rgb"},
+                  {c.set_line_width, "cairo_set_line_width"},
+                  {c.set_dash, "cairo_set_dash"},
+                  {c.set_line_cap, "cairo_set_line_cap"},
+                  {c.new_path, "cairo_new_path"},
+                  {c.move_to, "cairo_move_to"},
+                  {c.line_to, "cairo_line_to"},
+                  {c.arc, "cairo_arc"},
+                  {c.close_path, "cairo_close_path"},
+                  {c.rectangle, "cairo_rectangle"},
+                  {c.fill, "cairo_fill"},
+                  {c.stroke, "cairo_stroke"},
+                  {c.paint, "cairo_paint"},
+                  {c.select_font_face, "cairo_select_font_face"},
+                  {c.set_font_size, "cairo_set_font_size"},
+                  {c.text_extents, "cairo_text_extents"},
+                  {c.font_extents, "cairo_font_extents"},
+                  {c.show_text, "cairo_show_text"},
+              });
+  return c;
 }
 
 const CairoApi& Cairo() {
-  static std::unique_ptr<CairoApi> api;
-  if (!api) api = std::make_unique<CairoApi>(Load());
-  return *api;
+  static const CairoApi api = Load();
+  return api;
 }
 
 constexpr int kMaxLado = 4000;
