@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "Site.h"
+#include "SitioDemo.h"
 #include "kernel/Fechas.h"
 #include "platform/Files.h"
 
 using vv::test::Answer;
+using vv::test::Quote;
 using vv::test::Lineas;
 using vv::test::Shell;
 using vv::test::Site;
@@ -30,35 +31,6 @@ namespace {
 
 const char kVivo[] = "'3000-01-01 00:00:00'";
 const char kPendientes[] = "('D','F','P','R','d','r')";
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Sitio {
-  std::unique_ptr<Site> site;
-  std::string consulta;
-  std::string borra;
-};
-
-Sitio HazSitio(const std::string& tipo) {
-  Sitio s;
-  if (tipo == "sqlite") {
-    s.site = std::make_unique<Site>(true);
-    s.consulta = "sqlite3 -separator '|' " + Quote(s.site->Dir() + "/data/lab.db");
-    return s;
-  }
-  const char* servidor = std::getenv("VV_TEST_PGSERVER");
-  auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string base = "vvenvios" + std::to_string(marca % 1000000000);
-  std::string conn = std::string(servidor) + " dbname=" + base;
-  s.site = std::make_unique<Site>(true, "--postgres " + Quote(conn) + " --crear-pg");
-  s.consulta = "PGCLIENTENCODING=WIN1252 psql -X -q -A -t -F '|' " + Quote(conn) + " -c";
-  s.borra = "psql -X -q " + Quote(std::string(servidor) + " dbname=postgres") + " -c 'DROP DATABASE " + base + "'";
-  return s;
-}
 
 // The integer date n days ago, as the program reckons it.
 int Dia(int n) { return vv::FechaAEntero(vv::Ahora() - n); }
@@ -69,38 +41,12 @@ std::string Parte(const std::string& fila, int n) {
   return fila.substr(p, fila.find('|', p) - p);
 }
 
-class EnviosTest : public ::testing::TestWithParam<std::string> {
+class EnviosTest : public vv::test::SitioDemoTest {
  protected:
-  static std::map<std::string, Sitio>& Sitios() {
-    static std::map<std::string, Sitio> sitios;
-    return sitios;
-  }
-  static void TearDownTestSuite() {
-    for (auto& [tipo, s] : Sitios()) {
-      s.site.reset();
-      if (!s.borra.empty()) Shell(s.borra + " >/dev/null 2>&1");
-    }
-    Sitios().clear();
-  }
   void SetUp() override {
-    if (GetParam() == "postgresql" && !std::getenv("VV_TEST_PGSERVER"))
-      GTEST_SKIP() << "VV_TEST_PGSERVER no definido";
-    auto it = Sitios().find(GetParam());
-    if (it == Sitios().end()) it = Sitios().emplace(GetParam(), HazSitio(GetParam())).first;
-    s_ = &it->second;
-    Ejecuta("DELETE FROM ENVIOSWEB");
+    SitioDemoTest::SetUp();
+    if (!IsSkipped()) Ejecuta("DELETE FROM ENVIOSWEB");
   }
-
-  const Site& S() const { return *s_->site; }
-
-  std::vector<std::string> Filas(const std::string& sql) const {
-    return Lineas(Shell(s_->consulta + " " + Quote(sql) + " 2>/dev/null"));
-  }
-  std::string Valor(const std::string& sql) const {
-    auto f = Filas(sql);
-    return f.empty() ? std::string() : f[0];
-  }
-  void Ejecuta(const std::string& sql) const { Shell(s_->consulta + " " + Quote(sql) + " >/dev/null 2>&1"); }
 
   // ENVIOSWEB rows of one centre and date, one per analysis number, in one statement.
   void Envios(const std::string& centro, int fecha, const std::vector<long long>& sids, int completo,
@@ -116,15 +62,6 @@ class EnviosTest : public ::testing::TestWithParam<std::string> {
     Envios(centro, fecha, {sid}, completo, enviado);
   }
 
-  // The session of a login request ("ACCION=ACCESO&USR=...&PWD=...").
-  std::string Sesion(const std::string& entrada) const {
-    Answer a = S().Get(entrada);
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t p = a.body.find(marca);
-    if (p == std::string::npos) return "";
-    p += marca.size();
-    return a.body.substr(p, a.body.find('"', p) - p);
-  }
   std::string Centro() const { return Sesion("ACCION=ACCESO&USR=C01USR&PWD=centro2024"); }
 
   Answer Lote(const std::string& sesion, const std::string& campos) const {
@@ -171,8 +108,6 @@ class EnviosTest : public ::testing::TestWithParam<std::string> {
       r += f + "\n";
     return r;
   }
-
-  Sitio* s_ = nullptr;
 };
 
 // The cells of a count with its download button, as the status page writes them.

@@ -10,18 +10,13 @@
 #include "Site.h"
 
 using vv::test::Answer;
+using vv::test::Quote;
 using vv::test::Shell;
 using vv::test::Site;
 
 namespace {
 
 const char kVivo[] = "'3000-01-01 00:00:00'";
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 int Cuenta(const std::string& texto, const std::string& trozo) {
   int n = 0;

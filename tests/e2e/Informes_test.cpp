@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Site.h"
+#include "SitioDemo.h"
 #include "platform/Files.h"
 
 using vv::test::Answer;
+using vv::test::Quote;
 using vv::test::Lineas;
 using vv::test::Shell;
 using vv::test::Site;
@@ -29,77 +30,10 @@ namespace {
 
 const char kVivo[] = "'3000-01-01 00:00:00'";
 
-// A shell word holding the text exactly.
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// A demo site on one kind of database, with the shell command that queries it.
-struct Sitio {
-  std::unique_ptr<Site> site;
-  std::string consulta;  // shell command prefix; the SQL follows quoted
-  std::string borra;     // removes the PostgreSQL database at the end
-};
-
-Sitio HazSitio(const std::string& tipo) {
-  Sitio s;
-  if (tipo == "sqlite") {
-    s.site = std::make_unique<Site>(true);
-    s.consulta = "sqlite3 -separator '|' " + Quote(s.site->Dir() + "/data/lab.db");
-    return s;
-  }
-  const char* servidor = std::getenv("VV_TEST_PGSERVER");
-  auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string base = "vvinformes" + std::to_string(marca % 1000000000);
-  std::string conn = std::string(servidor) + " dbname=" + base;
-  s.site = std::make_unique<Site>(true, "--postgres " + Quote(conn) + " --crear-pg");
-  s.consulta = "PGCLIENTENCODING=WIN1252 psql -X -q -A -t -F '|' " + Quote(conn) + " -c";
-  s.borra = "psql -X -q " + Quote(std::string(servidor) + " dbname=postgres") + " -c 'DROP DATABASE " + base + "'";
-  return s;
-}
-
-class InformesTest : public ::testing::TestWithParam<std::string> {
+class InformesTest : public vv::test::SitioDemoTest {
  protected:
-  static std::map<std::string, Sitio>& Sitios() {
-    static std::map<std::string, Sitio> sitios;
-    return sitios;
-  }
-  static void TearDownTestSuite() {
-    for (auto& [tipo, s] : Sitios()) {
-      s.site.reset();
-      if (!s.borra.empty()) Shell(s.borra + " >/dev/null 2>&1");
-    }
-    Sitios().clear();
-  }
-  void SetUp() override {
-    if (GetParam() == "postgresql" && !std::getenv("VV_TEST_PGSERVER"))
-      GTEST_SKIP() << "VV_TEST_PGSERVER no definido";
-    auto it = Sitios().find(GetParam());
-    if (it == Sitios().end()) it = Sitios().emplace(GetParam(), HazSitio(GetParam())).first;
-    s_ = &it->second;
-  }
-
-  const Site& S() const { return *s_->site; }
-
-  // Rows of a query, each row's columns joined by "|".
-  std::vector<std::string> Filas(const std::string& sql) const {
-    return Lineas(Shell(s_->consulta + " " + Quote(sql) + " 2>/dev/null"));
-  }
-  std::string Valor(const std::string& sql) const {
-    auto f = Filas(sql);
-    return f.empty() ? std::string() : f[0];
-  }
-  void Ejecuta(const std::string& sql) const { Shell(s_->consulta + " " + Quote(sql) + " >/dev/null 2>&1"); }
-
   std::string Sesion(const std::string& usr, const std::string& pwd) const {
-    Answer a = S().Get("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t p = a.body.find(marca);
-    if (p == std::string::npos) return "";
-    p += marca.size();
-    return a.body.substr(p, a.body.find('"', p) - p);
+    return SitioDemoTest::Sesion("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
   }
 
   // The PDF that an answer page points at ("" when it points at none).
@@ -145,8 +79,6 @@ class InformesTest : public ::testing::TestWithParam<std::string> {
     auto f = Filas(sql);
     return n < f.size() ? f[n] : "";
   }
-
-  Sitio* s_ = nullptr;
 };
 
 std::string Parte(const std::string& fila, int n) {
@@ -403,7 +335,7 @@ TEST_P(InformesTest, DocumentoGuardadoSeEntregaSinCambios) {
   std::string pdf = PdfDe(r);
   ASSERT_FALSE(pdf.empty()) << r.body.substr(0, 600);
   EXPECT_TRUE(std::regex_match(vv::BaseName(pdf), std::regex("[0-9a-f]{32}\\.pdf"))) << pdf;
-  std::string esperado = Shell("printf '%s' \"$(" + s_->consulta + " " +
+  std::string esperado = Shell("printf '%s' \"$(" + Consulta() + " " +
                                Quote("SELECT DATOS FROM DOCUMENTOS WHERE SID=" + Parte(a, 0) + " AND FECHA=" +
                                      Parte(a, 1) + " AND PRUEBA='" + Parte(a, 2) + "'") +
                                ")\" | cut -c4- | base64 -d | md5sum");

@@ -36,6 +36,8 @@ class Site {
   std::string dir_;
 };
 
+// A shell word holding the text exactly.
+std::string Quote(const std::string& s);
 // Runs a shell command and returns its standard output; exit code in *rc.
 std::string Shell(const std::string& cmd, int* rc = nullptr);
 // The non-empty lines of a command's output, without their line ends (rows
