@@ -413,9 +413,7 @@ TEST(EnviosNavegador, LaPaginaDeEstadoEnUnNavegador) {
   ASSERT_TRUE(vv::test::Escucha(puerto));
   std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/estado.html";
   for (int ancho : {1280, 390}) {
-    std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
-                           "--hide-scrollbars --window-size=" + std::to_string(ancho) +
-                           ",800 --virtual-time-budget=8000 --user-data-dir=" + s.Dir() + "/run/chromium ";
+    std::string chromium = vv::test::OrdenChromium(s, ancho, 800);
     std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
     EXPECT_NE(dom.find("Descarga de informes"), std::string::npos) << dom.substr(0, 1500);
     EXPECT_NE(dom.find("HazParametros("), std::string::npos);

@@ -61,9 +61,7 @@ class NavegadorFormularios : public ::testing::Test {
     site_.reset();
   }
   std::string Chromium(const std::string& pagina, int ancho, const std::string& opcion) {
-    return Shell("timeout 120 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
-                 "--hide-scrollbars --window-size=" + std::to_string(ancho) + ",2400 --virtual-time-budget=20000 "
-                 "--user-data-dir=" + site_->Dir() + "/run/chromium " + opcion + " 'http://127.0.0.1:" +
+    return Shell(vv::test::OrdenChromium(*site_, ancho, 2400, 20000, 120) + opcion + " 'http://127.0.0.1:" +
                  std::to_string(puerto_) + "/" + pagina + "' 2>/dev/null");
   }
   // Runs the steps and answers the text the driver ends with.

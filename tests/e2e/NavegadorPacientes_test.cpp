@@ -34,9 +34,7 @@ TEST(NavegadorPacientes, FormulariosYListaEnEscritorioYMovil) {
   ASSERT_TRUE(Escucha(puerto));
   std::string base = "http://127.0.0.1:" + std::to_string(puerto);
   auto chromium = [&](int ancho) {
-    return "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
-           "--hide-scrollbars --window-size=" + std::to_string(ancho) +
-           ",900 --virtual-time-budget=8000 --user-data-dir=" + s.Dir() + "/run/chromium ";
+    return vv::test::OrdenChromium(s, ancho, 900);
   };
   const std::string formularios = base + "/cgi-bin/public/pacientes.html", entra = base + "/entra.html";
   std::string dom = Shell(chromium(1280) + "--dump-dom '" + formularios + "' 2>/dev/null");

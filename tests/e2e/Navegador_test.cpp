@@ -40,9 +40,7 @@ TEST(Navegador, LogsInThroughTheFormAndSeesTheMenu) {
   std::string png = std::string(VV_BUILD_DIR) + "/menu.png";
   unlink(png.c_str());
   std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/entra.html";
-  std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
-                         "--hide-scrollbars --window-size=900,820 --virtual-time-budget=8000 --user-data-dir=" +
-                         s.Dir() + "/run/chromium ";
+  std::string chromium = vv::test::OrdenChromium(s, 900, 820);
   std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
   EXPECT_NE(dom.find("Men\xC3\xBA principal"), std::string::npos) << dom.substr(0, 1500);
   EXPECT_NE(dom.find("Configuraci\xC3\xB3n de Usuarios"), std::string::npos);
@@ -78,9 +76,7 @@ TEST(Navegador, EvolucionEnEscritorioYMovil) {
   ASSERT_TRUE(Escucha(puerto));
   std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/evolucion.html";
   for (int ancho : {1280, 390}) {
-    std::string chromium = "timeout 90 chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage "
-                           "--hide-scrollbars --window-size=" + std::to_string(ancho) +
-                           ",900 --virtual-time-budget=8000 --user-data-dir=" + s.Dir() + "/run/chromium ";
+    std::string chromium = vv::test::OrdenChromium(s, ancho, 900);
     std::string dom = Shell(chromium + "--dump-dom '" + url + "' 2>/dev/null");
     EXPECT_NE(dom.find("Evoluci\xC3\xB3n de resultados"), std::string::npos) << dom.substr(0, 1500);
     EXPECT_NE(dom.find("Hemoglobina glicosilada"), std::string::npos);

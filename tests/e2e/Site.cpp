@@ -160,6 +160,13 @@ Answer Site::Post(const std::string& body, const std::string& query,
   return Run(e, body);
 }
 
+std::string OrdenChromium(const Site& s, int ancho, int alto, int presupuestoMs, int limiteS) {
+  return "timeout " + std::to_string(limiteS) +
+         " chromium --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars"
+         " --window-size=" + std::to_string(ancho) + "," + std::to_string(alto) +
+         " --virtual-time-budget=" + std::to_string(presupuestoMs) + " --user-data-dir=" + s.Dir() + "/run/chromium ";
+}
+
 int PuertoLibre() {
   int puerto = 0;
   int fd = EscuchaLoopback(1, puerto);

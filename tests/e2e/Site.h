@@ -48,6 +48,11 @@ std::vector<std::string> Lineas(const std::string& salida);
 int PuertoLibre();
 bool Escucha(int puerto);
 
+// The start of a command line that runs headless Chromium on a page of the
+// site at the given window size, letting the page's scripts run for
+// `presupuestoMs` of virtual time; the browser's profile stays in the site.
+std::string OrdenChromium(const Site& s, int ancho, int alto, int presupuestoMs = 8000, int limiteS = 90);
+
 // lighttpd serving a site (made with --port) in the foreground for the life
 // of the object; the constructor waits until it listens.
 class Servidor {
