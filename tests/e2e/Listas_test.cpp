@@ -100,7 +100,8 @@ std::string Fixture() {
        " VALUES ('GLU','Glucosa','GLUC','1','SU','01','02','','S',''),"
        "('UREA','Urea','','1','SU','01','02','','S',''),('XGL','Sobrecarga oral','GLU','1','SU','01','','','S',''),"
        "('HEMO','Hemograma <completo>','','#','SA','02','','','R',''),('INC','Incidencia','','1','','','','','N',''),"
-       "('CULT','Cultivo de orina','','1','*','03','','','S',''),('OCULTA','Prueba GLU oculta','','1','SU','01','','','N','');\n";
+       "('CULT','Cultivo de orina','','1','*','03','','','S',''),('OCULTA','Prueba GLU oculta','','1','SU','01','','','N',''),"
+       "('CURVA','Curva de glucemia','','1','SU','01','02','03','S','');\n";
   s += "INSERT INTO SECCION (SECCION1,SECCION2,SECCION3,DESCRIPCION,GRUPO) VALUES ('','','','Laboratorio',0),"
        "('01','','','Bioqu\xEDmica',1),('01','02','','Glucosa y derivados',2),('01','02','03','Curvas',3),"
        "('02','','','Hematolog\xED" "a',4);\n";
@@ -506,15 +507,29 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
     const char* sector;
     std::vector<std::string> codigos;
     size_t casillas;
+    const char* nombreSeccion = "";
   } casos[] = {
       {"CATALOGOL", 2, true, "glu", "", {"GLU", "XGL"}, 0},        // code contains GLU, or optional name GLU
       {"MASPRUEBAS", 2, true, "GLU", "", {"GLU", "XGL"}, 2},
       {"CATALOGOL", 1, true, "GLU", "", {"GLU"}, 0},               // open catalogue: published only
       {"CATALOGOL", 1, false, "GLU", "", {"GLU", "XGL"}, 0},
-      {"CATALOGOL", 2, true, "", "01-02-", {"GLU", "UREA"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02-", {"CURVA", "GLU", "UREA"}, 0},
       {"CATALOGOL", 2, true, "%", "", {}, 0},
       {"CATALOGOL", 2, true, "'\x80", "", {}, 0},
       {"MASPRUEBAS", 2, true, "CULT", "", {"CULT"}, 0},           // sample "*": no check box
+      // A section's magnifier takes in its subsections; a level-3 code is exact.
+      {"CATALOGOL", 2, true, "", "01--", {"CURVA", "GLU", "XGL", "UREA"}, 0},
+      {"CATALOGOL", 2, true, "", "02--", {"HEMO"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02-03", {"CURVA"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02", {"CURVA", "GLU", "UREA"}, 0},
+      // The section search by name: words in any case, with or without accents.
+      {"CATALOGOL", 2, true, "", "", {"CURVA", "GLU", "XGL", "UREA"}, 0, "bioquimica"},
+      {"CATALOGOL", 2, true, "", "", {"CURVA", "GLU", "UREA"}, 0, "  derivados GLUCOSA "},
+      {"CATALOGOL", 2, true, "", "", {"CURVA"}, 0, "curvas"},
+      {"CATALOGOL", 2, true, "", "", {}, 0, "microbiolog\xED" "a"},
+      {"CATALOGOL", 2, true, "", "", {}, 0, "%"},
+      {"CATALOGOL", 2, true, "GLU", "", {"GLU", "XGL"}, 0, "hematolog\xED" "a"},   // the code search comes first
+      {"MASPRUEBAS", 2, true, "", "", {"HEMO"}, 1, "HEMATOLOG\xCD" "A"},
   };
   for (const auto& c : casos) {
     auto m = Modulo();
@@ -522,12 +537,13 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
     m->ListCampos.Pon("ACCION", c.accion);
     m->ListCampos.Pon("BUSCADOR", c.buscador);
     m->ListCampos.Pon("SECTOR", c.sector);
+    m->ListCampos.Pon("NOMBRESECCION", c.nombreSeccion);
     std::string html = ListaCatalogo(*m, c.tipo == 1 ? "LISTACAT" : "LISTACAT2");
     std::vector<std::string> hallados;
     const std::string marca = "return prueba('";
     for (size_t p = html.find(marca); p != std::string::npos; p = html.find(marca, p + 1))
       hallados.push_back(html.substr(p + marca.size(), html.find('\'', p + marca.size()) - p - marca.size()));
-    EXPECT_EQ(hallados, c.codigos) << c.buscador << c.sector;
+    EXPECT_EQ(hallados, c.codigos) << c.buscador << c.sector << c.nombreSeccion;
     EXPECT_EQ(Cuenta(html, "type=\"checkbox\""), c.casillas) << c.buscador;
   }
   auto m = Modulo();
