@@ -43,3 +43,21 @@ document.addEventListener("DOMContentLoaded", function () {
     t.parentNode.insertBefore(p, t.nextSibling);
   });
 });
+
+// A test's name in a catalogue list opens the test's page, as its small
+// picture does: the name becomes a link that clicks the picture, so both run
+// the page's own prueba().
+document.addEventListener("DOMContentLoaded", function () {
+  document.querySelectorAll('table.listado input[type="image"][onclick^="return prueba("]').forEach(function (icono) {
+    var fila = icono.closest("tr");
+    var celda = fila && fila.cells[3];
+    if (!celda || !celda.textContent.trim()) return;
+    if (!icono.alt) icono.alt = "Ficha de " + celda.textContent.trim();
+    var enlace = document.createElement("a");
+    enlace.href = "#";
+    enlace.className = "prueba";
+    while (celda.firstChild) enlace.appendChild(celda.firstChild);
+    celda.appendChild(enlace);
+    enlace.addEventListener("click", function (ev) { ev.preventDefault(); icono.click(); });
+  });
+});
