@@ -351,9 +351,11 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
     size_t primera;  // first SID shown is 700 + primera (newest first)
     size_t filas;
     bool ant, sig;
-  } casos[] = {{"", 0, 20, false, true},  {"0", 0, 20, false, true}, {"20", 20, 1, true, false},
-               {"19", 19, 2, true, false}, {"21", 0, 20, false, true}, {"500", 0, 20, false, true},
-               {"-3", 0, 20, false, true}};
+    const char* pagina;
+  } casos[] = {{"", 0, 20, false, true, "1 de 2"},   {"0", 0, 20, false, true, "1 de 2"},
+               {"20", 20, 1, true, false, "2 de 2"}, {"19", 19, 2, true, false, "2 de 2"},
+               {"21", 0, 20, false, true, "1 de 2"}, {"500", 0, 20, false, true, "1 de 2"},
+               {"-3", 0, 20, false, true, "1 de 2"}};
   for (const auto& c : casos) {
     auto m = Modulo();
     std::string html = Lista(*m, {{"DEMOS", "PAG"}, {"DESDE", c.desde}});
@@ -365,6 +367,22 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
     EXPECT_NE(html.find("<TD align=\"right\">" + std::to_string(700 + c.primera) + "</TD>"), std::string::npos) << c.desde;
     EXPECT_EQ(!m->TextoAnterior.empty(), c.ant) << c.desde;
     EXPECT_EQ(!m->TextoSiguiente.empty(), c.sig) << c.desde;
+    EXPECT_EQ(IndicadorPagina(*m), std::string("P\xE1gina ") + c.pagina) << c.desde;
+  }
+  // A list without pages is one page; an empty list shows no indicator.
+  auto u = Modulo();
+  Lista(*u, {{"DIAS", "2"}});
+  EXPECT_EQ(IndicadorPagina(*u), "P\xE1gina 1 de 1");
+  auto v = Modulo();
+  Lista(*v, {{"PID", "999999"}});
+  EXPECT_EQ(IndicadorPagina(*v), "");
+  // A list read whole and paged while it is shown (dialects without paging).
+  auto w = Modulo();
+  w->ListaResultados.assign(45, {"1001"});
+  w->TamPagina = 20;
+  for (auto [desde, pagina] : {std::pair{0, "1 de 3"}, {20, "2 de 3"}, {40, "3 de 3"}, {45, "1 de 3"}, {5, "2 de 3"}}) {
+    w->FechaDesde = desde;
+    EXPECT_EQ(IndicadorPagina(*w), std::string("P\xE1gina ") + pagina) << desde;
   }
   auto m = Modulo();
   Lista(*m, {{"DEMOS", "PAG' OR '1'='1"}, {"DESDE", "0"}});
