@@ -128,6 +128,20 @@ TEST_F(ListasProgramaTest, MonitorEstadoYCatalogo) {
   EXPECT_NE(h.body.find(">P\xE1gina 1 de "), std::string::npos) << h.body.substr(0, 4000);
 }
 
+// The collection centre's first filter is "Todos": without scripts its
+// pages start from every analysis, and its urgent ones are a choice.
+TEST_F(ListasProgramaTest, ElCentroEmpiezaPorTodos) {
+  std::string c = Sesion("C01USR", "centro2024");
+  for (const char* accion : {"LISTA&DIAS=99", "MONITOR&DIAS=99"}) {
+    Answer a = site_->Get(std::string("ACCION=") + accion + "&SESIONID=" + c);
+    EXPECT_NE(a.body.find("<select name=\"FILTRO\"><option value=\"\" selected>Todos</option><option value=\""),
+              std::string::npos) << accion;
+    size_t p = a.body.find("<select name=\"FILTRO\">");
+    ASSERT_NE(p, std::string::npos) << accion;
+    EXPECT_EQ(Cuenta(a.body.substr(p, a.body.find("</select>", p) - p), "<option"), 2u) << accion;
+  }
+}
+
 // A top-level section's magnifier and the search by section name list the
 // tests of the section's subsections; a test search still wins.
 TEST_F(ListasProgramaTest, CatalogoPorSeccion) {
