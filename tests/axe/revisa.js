@@ -110,8 +110,11 @@ async function revisaPagina(sesion, nombre, hallazgos) {
   for (const v of propias) hallazgos.push(nombre + " -> " + v);
 }
 
+// The whole page, not only the window: the paging line sits under the list.
 async function captura(sesion, fichero) {
-  const { data } = await manda("Page.captureScreenshot", { format: "png" }, sesion);
+  const [ancho, alto] = await evalua(sesion, `[document.documentElement.scrollWidth, document.documentElement.scrollHeight]`);
+  const { data } = await manda("Page.captureScreenshot", { format: "png", captureBeyondViewport: true,
+    clip: { x: 0, y: 0, width: ancho, height: Math.min(alto, 6000), scale: 1 } }, sesion);
   fs.writeFileSync(path.join(salida, fichero), Buffer.from(data, "base64"));
 }
 
