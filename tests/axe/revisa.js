@@ -28,7 +28,7 @@ const CAPTURAS = [
   ["DRLOPEZ", "LISTA&DIAS=99", "lista"], ["DRLOPEZ", "MONITOR", "monitor"],
   ["DRLOPEZ", "CATALOGOL", "catalogo"], ["DRLOPEZ", "CATALOGOL&SECTOR=02--", "catalogo-seccion"],
   ["DRLOPEZ", "CATALOGOL&NOMBRESECCION=bioquimica", "catalogo-busqueda"],
-  ["HOSP", "LISTA&DEMOS=CEX&desde=20", "lista-paginas"],
+  ["C01USR", "LISTA&DEMOS=AP&desde=20", "lista-paginas"],
 ];
 
 let cdp;

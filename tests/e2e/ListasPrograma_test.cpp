@@ -124,8 +124,12 @@ TEST_F(ListasProgramaTest, MonitorEstadoYCatalogo) {
   EXPECT_NE(b.body.find("return prueba('"), std::string::npos) << b.body;
   // The monitor and the lists say where paging is.
   EXPECT_NE(m.body.find("<span class=\"pagina\" role=\"status\">P\xE1gina 1 de 1</span>"), std::string::npos);
-  Answer h = site_->Get("ACCION=LISTA&DEMOS=CEX&SESIONID=" + Sesion("HOSP", "hospital2024"));
-  EXPECT_NE(h.body.find(">P\xE1gina 1 de "), std::string::npos) << h.body.substr(0, 4000);
+  // The centre's service AP has more than two pages of analyses.
+  Answer h = site_->Get("ACCION=LISTA&DEMOS=AP&desde=20&SESIONID=" + c);
+  EXPECT_NE(h.body.find(">P\xE1gina 2 de "), std::string::npos) << h.body.substr(0, 4000);
+  EXPECT_EQ(h.body.find(">P\xE1gina 2 de 2<"), std::string::npos);
+  EXPECT_NE(h.body.find("title=\"Anteriores\""), std::string::npos);
+  EXPECT_NE(h.body.find("title=\"Siguientes\""), std::string::npos);
 }
 
 // The collection centre's first filter is "Todos": without scripts its
