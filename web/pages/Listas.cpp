@@ -1151,7 +1151,7 @@ std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta) {
   return "";
 }
 
-// Where the reader is in the list: "Página x de y" from the list's first
+// Where the reader is in the list, page x of y, from the list's first
 // shown row and page size; a list without pages is one page. The whole of a
 // list paged by the database is counted here, and only for pages that show
 // the indicator.
