@@ -252,6 +252,7 @@ std::string EtiquetaTabla(TVIDUZADUDA& m, const std::string& t, const Parametros
   if (t == "LISTA" || t == "LISTAPET" || t == "LISTAPETLT" || t == "CITAS" || t == "INFORMES")
     return EtiquetaLista(m, t);
   if (t == "MONITOR") return TablaMonitor(m);
+  if (t == "PAGINA") return IndicadorPagina(m);
   if (t == "LISTAESTADO") return EstadoEnvios(m);
   if (t == "LISTACAT" || t == "LISTACAT2" || t == "LISTACATM") return ListaCatalogo(m, t);
   if (t == "GRUPOSLIS") return ListaGrupos(m);

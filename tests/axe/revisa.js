@@ -1,8 +1,9 @@
 // Accessibility review of the demo portal in headless Chromium: each demo
 // login walks its menu and the pages behind it; axe-core runs inside every
 // page and its critical and serious findings, duplicate ids and status dots
-// without text are reported. Screenshots of the list and monitor at desktop
-// and phone widths are left in the output folder.
+// without text are reported, and so are catalogue names that are no links and
+// a filter choice offering "Todos" twice. Screenshots of the list, monitor and
+// catalogue at desktop and phone widths are left in the output folder.
 //
 // Usage: node --experimental-websocket revisa.js BASE_URL CHROMIUM_PORT OUT_DIR
 // (BASE_URL like http://127.0.0.1:8080; Chromium already listening with
@@ -19,7 +20,16 @@ const ENTRADAS = [
   ["C01USR", "centro2024"], ["C02USR", "clinica2024"], ["HOSP", "hospital2024"],
 ];
 // Pages that every login also opens, beyond its menu rows.
-const EXTRA = ["LISTA&DIAS=99", "LISTANOMBRE&NOMBRE=A", "CATALOGO&CODIGO=GLU", "INFORMEC&FECHA=1"];
+const EXTRA = ["LISTA&DIAS=99", "LISTANOMBRE&NOMBRE=A", "CATALOGO&CODIGO=GLU", "INFORMEC&FECHA=1",
+               "CATALOGOL&SECTOR=02--", "CATALOGOL&NOMBRESECCION=bioquimica", "CATALOGOL&BUSCADOR=GLU",
+               "MASPRUEBAS&SECTOR=01--"];
+// Screenshots at desktop and phone widths: [login, page, file name].
+const CAPTURAS = [
+  ["DRLOPEZ", "LISTA&DIAS=99", "lista"], ["DRLOPEZ", "MONITOR", "monitor"],
+  ["DRLOPEZ", "CATALOGOL", "catalogo"], ["DRLOPEZ", "CATALOGOL&SECTOR=02--", "catalogo-seccion"],
+  ["DRLOPEZ", "CATALOGOL&NOMBRESECCION=bioquimica", "catalogo-busqueda"],
+  ["C01USR", "LISTA&DEMOS=AP&desde=20", "lista-paginas"],
+];
 
 let cdp;
 let siguiente = 1;
@@ -100,8 +110,11 @@ async function revisaPagina(sesion, nombre, hallazgos) {
   for (const v of propias) hallazgos.push(nombre + " -> " + v);
 }
 
+// The whole page, not only the window: the paging line sits under the list.
 async function captura(sesion, fichero) {
-  const { data } = await manda("Page.captureScreenshot", { format: "png" }, sesion);
+  const [ancho, alto] = await evalua(sesion, `[document.documentElement.scrollWidth, document.documentElement.scrollHeight]`);
+  const { data } = await manda("Page.captureScreenshot", { format: "png", captureBeyondViewport: true,
+    clip: { x: 0, y: 0, width: ancho, height: Math.min(alto, 6000), scale: 1 } }, sesion);
   fs.writeFileSync(path.join(salida, fichero), Buffer.from(data, "base64"));
 }
 
@@ -139,13 +152,22 @@ async function main() {
     await abre(escritorio, `${cgi}?ACCION=LISTA&PID=999999999&SESIONID=${encodeURIComponent(info.sesion)}`);
     const vacio = await evalua(escritorio, `(document.querySelector("p.vacio") || {}).textContent || ""`);
     if (!vacio.startsWith("No se encontraron")) hallazgos.push(usr + " LISTA vacia -> sin aviso de lista vacia");
-    if (usr === "DRLOPEZ") {
-      for (const ancho of [1280, 390]) {
-        const p = await nuevaPestana(ancho);
-        for (const accion of ["LISTA&DIAS=99", "MONITOR"]) {
-          await abre(p, `${cgi}?ACCION=${accion}&SESIONID=${encodeURIComponent(info.sesion)}`);
-          await captura(p, accion.split("&")[0].toLowerCase() + "-" + ancho + ".png");
-        }
+    // A test's name in a catalogue list is a link to its page.
+    await abre(escritorio, `${cgi}?ACCION=CATALOGOL&SECTOR=02--&SESIONID=${encodeURIComponent(info.sesion)}`);
+    const enlaces = await evalua(escritorio, `document.querySelectorAll("table.listado td > a.prueba[href]").length`);
+    if (!enlaces) hallazgos.push(usr + " CATALOGOL -> nombres de prueba sin enlace");
+    // The filter choice offers "Todos" once, whether the user's filters
+    // bring it or the page adds it.
+    await abre(escritorio, `${cgi}?ACCION=LISTA&DIAS=99&SESIONID=${encodeURIComponent(info.sesion)}`);
+    const todos = await evalua(escritorio, `[...document.querySelectorAll('select[name="FILTRO"] option')]
+        .filter(o => o.text === "Todos").length`);
+    if (todos > 1) hallazgos.push(usr + " LISTA -> filtro Todos repetido");
+    const capturas = CAPTURAS.filter(([u]) => u === usr);
+    for (const ancho of capturas.length ? [1280, 390] : []) {
+      const p = await nuevaPestana(ancho);
+      for (const [, accion, fichero] of capturas) {
+        await abre(p, `${cgi}?ACCION=${accion}&SESIONID=${encodeURIComponent(info.sesion)}`);
+        await captura(p, fichero + "-" + ancho + ".png");
       }
     }
   }

@@ -12,6 +12,12 @@
 namespace vv::test {
 namespace {
 
+size_t Cuenta(const std::string& texto, const std::string& trozo) {
+  size_t n = 0;
+  for (size_t p = texto.find(trozo); p != std::string::npos; p = texto.find(trozo, p + 1)) ++n;
+  return n;
+}
+
 class ListasProgramaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { site_ = new Site(true); }
@@ -116,6 +122,55 @@ TEST_F(ListasProgramaTest, MonitorEstadoYCatalogo) {
   EXPECT_NE(t.body.find("<TABLE class=\"seccion\""), std::string::npos) << t.body;
   Answer b = site_->Get("ACCION=CATALOGOL&SESIONID=-&BUSCADOR=GLU");
   EXPECT_NE(b.body.find("return prueba('"), std::string::npos) << b.body;
+  // The monitor and the lists say where paging is.
+  EXPECT_NE(m.body.find("<span class=\"pagina\" role=\"status\">P\xE1gina 1 de 1</span>"), std::string::npos);
+  // The centre's service AP has more than two pages of analyses.
+  Answer h = site_->Get("ACCION=LISTA&DEMOS=AP&desde=20&SESIONID=" + c);
+  EXPECT_NE(h.body.find(">P\xE1gina 2 de "), std::string::npos) << h.body.substr(0, 4000);
+  EXPECT_EQ(h.body.find(">P\xE1gina 2 de 2<"), std::string::npos);
+  EXPECT_NE(h.body.find("title=\"Anteriores\""), std::string::npos);
+  EXPECT_NE(h.body.find("title=\"Siguientes\""), std::string::npos);
+}
+
+// The collection centre's first filter is "Todos": without scripts its
+// pages start from every analysis, and its urgent ones are a choice.
+TEST_F(ListasProgramaTest, ElCentroEmpiezaPorTodos) {
+  std::string c = Sesion("C01USR", "centro2024");
+  for (const char* accion : {"LISTA&DIAS=99", "MONITOR&DIAS=99"}) {
+    Answer a = site_->Get(std::string("ACCION=") + accion + "&SESIONID=" + c);
+    EXPECT_NE(a.body.find("<select name=\"FILTRO\"><option value=\"\" selected>Todos</option><option value=\""),
+              std::string::npos) << accion;
+    size_t p = a.body.find("<select name=\"FILTRO\">");
+    ASSERT_NE(p, std::string::npos) << accion;
+    EXPECT_EQ(Cuenta(a.body.substr(p, a.body.find("</select>", p) - p), "<option"), 2u) << accion;
+  }
+}
+
+// A top-level section's magnifier and the search by section name list the
+// tests of the section's subsections; a test search still wins.
+TEST_F(ListasProgramaTest, CatalogoPorSeccion) {
+  std::string vivo = " AND BAJA='3000-01-01 00:00:00' AND SELECCIONABLE IN ('S','R')";
+  ASSERT_EQ(Sql("SELECT COUNT(*) FROM PRUEBAS WHERE SECCION1='02' AND SECCION2=''" + vivo), "0\n");
+  std::string c = Sesion("C01USR", "centro2024");
+  struct Caso {
+    const char* consulta;
+    const char* secciones;  // the tests expected, as a condition on PRUEBAS
+  } casos[] = {
+      {"SECTOR=02--", "SECCION1='02'"},
+      {"SECTOR=02-01-", "SECCION1='02' AND SECCION2='01'"},
+      // "Sedimento y bioquímica de orina" (04/02) is found by name too.
+      {"NOMBRESECCION=bioqu%EDmica", "SECCION1='02' OR (SECCION1='04' AND SECCION2='02')"},
+      {"NOMBRESECCION=BIOQUIMICA", "SECCION1='02' OR (SECCION1='04' AND SECCION2='02')"},
+      {"NOMBRESECCION=general+bioquimica", "SECCION1='02' AND SECCION2='01'"},
+  };
+  for (const auto& k : casos) {
+    std::string esperadas = Sql(std::string("SELECT COUNT(*) FROM PRUEBAS WHERE (") + k.secciones + ")" + vivo);
+    ASSERT_NE(esperadas, "0\n") << k.consulta;
+    Answer a = site_->Get("ACCION=MASPRUEBAS&SESIONID=" + c + "&" + k.consulta);
+    EXPECT_EQ(std::to_string(Cuenta(a.body, "return prueba('")) + "\n", esperadas) << k.consulta;
+  }
+  Answer r = site_->Get("ACCION=CATALOGOL&SESIONID=-&NOMBRESECCION=bioquimica");
+  EXPECT_NE(r.body.find("value=\"bioquimica\""), std::string::npos);
 }
 
 // The request pages of a doctor: requests per day, the search of one day,

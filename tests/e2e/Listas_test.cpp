@@ -100,7 +100,8 @@ std::string Fixture() {
        " VALUES ('GLU','Glucosa','GLUC','1','SU','01','02','','S',''),"
        "('UREA','Urea','','1','SU','01','02','','S',''),('XGL','Sobrecarga oral','GLU','1','SU','01','','','S',''),"
        "('HEMO','Hemograma <completo>','','#','SA','02','','','R',''),('INC','Incidencia','','1','','','','','N',''),"
-       "('CULT','Cultivo de orina','','1','*','03','','','S',''),('OCULTA','Prueba GLU oculta','','1','SU','01','','','N','');\n";
+       "('CULT','Cultivo de orina','','1','*','03','','','S',''),('OCULTA','Prueba GLU oculta','','1','SU','01','','','N',''),"
+       "('CURVA','Curva de glucemia','','1','SU','01','02','03','S','');\n";
   s += "INSERT INTO SECCION (SECCION1,SECCION2,SECCION3,DESCRIPCION,GRUPO) VALUES ('','','','Laboratorio',0),"
        "('01','','','Bioqu\xEDmica',1),('01','02','','Glucosa y derivados',2),('01','02','03','Curvas',3),"
        "('02','','','Hematolog\xED" "a',4);\n";
@@ -350,9 +351,11 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
     size_t primera;  // first SID shown is 700 + primera (newest first)
     size_t filas;
     bool ant, sig;
-  } casos[] = {{"", 0, 20, false, true},  {"0", 0, 20, false, true}, {"20", 20, 1, true, false},
-               {"19", 19, 2, true, false}, {"21", 0, 20, false, true}, {"500", 0, 20, false, true},
-               {"-3", 0, 20, false, true}};
+    const char* pagina;
+  } casos[] = {{"", 0, 20, false, true, "1 de 2"},   {"0", 0, 20, false, true, "1 de 2"},
+               {"20", 20, 1, true, false, "2 de 2"}, {"19", 19, 2, true, false, "2 de 2"},
+               {"21", 0, 20, false, true, "1 de 2"}, {"500", 0, 20, false, true, "1 de 2"},
+               {"-3", 0, 20, false, true, "1 de 2"}};
   for (const auto& c : casos) {
     auto m = Modulo();
     std::string html = Lista(*m, {{"DEMOS", "PAG"}, {"DESDE", c.desde}});
@@ -364,6 +367,22 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
     EXPECT_NE(html.find("<TD align=\"right\">" + std::to_string(700 + c.primera) + "</TD>"), std::string::npos) << c.desde;
     EXPECT_EQ(!m->TextoAnterior.empty(), c.ant) << c.desde;
     EXPECT_EQ(!m->TextoSiguiente.empty(), c.sig) << c.desde;
+    EXPECT_EQ(IndicadorPagina(*m), std::string("P\xE1gina ") + c.pagina) << c.desde;
+  }
+  // A list without pages is one page; an empty list shows no indicator.
+  auto u = Modulo();
+  Lista(*u, {{"DIAS", "2"}});
+  EXPECT_EQ(IndicadorPagina(*u), "P\xE1gina 1 de 1");
+  auto v = Modulo();
+  Lista(*v, {{"PID", "999999"}});
+  EXPECT_EQ(IndicadorPagina(*v), "");
+  // A list read whole and paged while it is shown (dialects without paging).
+  auto w = Modulo();
+  w->ListaResultados.assign(45, {"1001"});
+  w->TamPagina = 20;
+  for (auto [desde, pagina] : {std::pair{0, "1 de 3"}, {20, "2 de 3"}, {40, "3 de 3"}, {45, "1 de 3"}, {5, "2 de 3"}}) {
+    w->FechaDesde = desde;
+    EXPECT_EQ(IndicadorPagina(*w), std::string("P\xE1gina ") + pagina) << desde;
   }
   auto m = Modulo();
   Lista(*m, {{"DEMOS", "PAG' OR '1'='1"}, {"DESDE", "0"}});
@@ -506,15 +525,29 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
     const char* sector;
     std::vector<std::string> codigos;
     size_t casillas;
+    const char* nombreSeccion = "";
   } casos[] = {
       {"CATALOGOL", 2, true, "glu", "", {"GLU", "XGL"}, 0},        // code contains GLU, or optional name GLU
       {"MASPRUEBAS", 2, true, "GLU", "", {"GLU", "XGL"}, 2},
       {"CATALOGOL", 1, true, "GLU", "", {"GLU"}, 0},               // open catalogue: published only
       {"CATALOGOL", 1, false, "GLU", "", {"GLU", "XGL"}, 0},
-      {"CATALOGOL", 2, true, "", "01-02-", {"GLU", "UREA"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02-", {"CURVA", "GLU", "UREA"}, 0},
       {"CATALOGOL", 2, true, "%", "", {}, 0},
       {"CATALOGOL", 2, true, "'\x80", "", {}, 0},
       {"MASPRUEBAS", 2, true, "CULT", "", {"CULT"}, 0},           // sample "*": no check box
+      // A section's magnifier takes in its subsections; a level-3 code is exact.
+      {"CATALOGOL", 2, true, "", "01--", {"CURVA", "GLU", "XGL", "UREA"}, 0},
+      {"CATALOGOL", 2, true, "", "02--", {"HEMO"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02-03", {"CURVA"}, 0},
+      {"CATALOGOL", 2, true, "", "01-02", {"CURVA", "GLU", "UREA"}, 0},
+      // The section search by name: words in any case, with or without accents.
+      {"CATALOGOL", 2, true, "", "", {"CURVA", "GLU", "XGL", "UREA"}, 0, "bioquimica"},
+      {"CATALOGOL", 2, true, "", "", {"CURVA", "GLU", "UREA"}, 0, "  derivados GLUCOSA "},
+      {"CATALOGOL", 2, true, "", "", {"CURVA"}, 0, "curvas"},
+      {"CATALOGOL", 2, true, "", "", {}, 0, "microbiolog\xED" "a"},
+      {"CATALOGOL", 2, true, "", "", {}, 0, "%"},
+      {"CATALOGOL", 2, true, "GLU", "", {"GLU", "XGL"}, 0, "hematolog\xED" "a"},   // the code search comes first
+      {"MASPRUEBAS", 2, true, "", "", {"HEMO"}, 1, "HEMATOLOG\xCD" "A"},
   };
   for (const auto& c : casos) {
     auto m = Modulo();
@@ -522,12 +555,13 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
     m->ListCampos.Pon("ACCION", c.accion);
     m->ListCampos.Pon("BUSCADOR", c.buscador);
     m->ListCampos.Pon("SECTOR", c.sector);
+    m->ListCampos.Pon("NOMBRESECCION", c.nombreSeccion);
     std::string html = ListaCatalogo(*m, c.tipo == 1 ? "LISTACAT" : "LISTACAT2");
     std::vector<std::string> hallados;
     const std::string marca = "return prueba('";
     for (size_t p = html.find(marca); p != std::string::npos; p = html.find(marca, p + 1))
       hallados.push_back(html.substr(p + marca.size(), html.find('\'', p + marca.size()) - p - marca.size()));
-    EXPECT_EQ(hallados, c.codigos) << c.buscador << c.sector;
+    EXPECT_EQ(hallados, c.codigos) << c.buscador << c.sector << c.nombreSeccion;
     EXPECT_EQ(Cuenta(html, "type=\"checkbox\""), c.casillas) << c.buscador;
   }
   auto m = Modulo();

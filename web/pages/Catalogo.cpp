@@ -17,6 +17,11 @@ namespace {
 constexpr int kMaxSecciones = 5000;
 constexpr int kMaxPruebas = 2000;
 constexpr size_t kMaxBusqueda = 40;
+constexpr size_t kMaxPalabrasSeccion = 5;
+// The sections one section search may take in (each adds to the query).
+constexpr size_t kMaxSeccionesHalladas = 60;
+// The field of the catalogue page that searches sections by name.
+const char* const kCampoNombreSeccion = "NOMBRESECCION";
 
 const char* const kSangria = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
 
@@ -100,13 +105,58 @@ std::vector<std::string> CodigosSeccion(const std::string& sector) {
   return r;
 }
 
-// The tests found by the search text or in the section of the request.
+// A section's tests are those of the section and of every section below it:
+// an empty code matches any code at its level ("01--" is section 01 with
+// its subsections). Without this a top-level section whose tests all sit in
+// subsections would list nothing.
+std::string CondicionSeccion(const std::vector<std::string>& codigos, db::Params& params) {
+  static const char* const kColumnas[] = {"P.SECCION1", "P.SECCION2", "P.SECCION3"};
+  std::string cond;
+  for (size_t k = 0; k < 3 && k < codigos.size(); ++k) {
+    if (codigos[k].empty()) continue;
+    cond += std::string(cond.empty() ? "" : " AND ") + kColumnas[k] + "=?";
+    params.push_back(codigos[k]);
+  }
+  return cond.empty() ? "1=1" : cond;
+}
+
+// The sections whose description holds every word of `nombre`, without
+// regard to case or accents (the words a user types rarely carry the
+// section's accents). The sections are few, so they are matched here rather
+// than by the database, whose folding of accented letters varies.
+std::vector<std::vector<std::string>> SeccionesPorNombre(TVIDUZADUDA& m, const TAjustesLista& a,
+                                                         const std::string& nombre) {
+  std::vector<std::string> palabras;
+  std::string clave = SelectorNombre(nombre);
+  for (size_t i = 0; i < clave.size() && palabras.size() < kMaxPalabrasSeccion;) {
+    size_t f = clave.find(' ', i);
+    if (f == std::string::npos) f = clave.size();
+    if (f > i) palabras.push_back(clave.substr(i, f - i));
+    i = f + 1;
+  }
+  std::vector<std::vector<std::string>> r;
+  if (palabras.empty()) return r;
+  db::Query q(m.Conexion(), "SELECT SECCION1, SECCION2, SECCION3, DESCRIPCION FROM SECCION WHERE BAJA=" + a.T3000,
+              {}, kMaxSecciones);
+  while (q.Next() && r.size() < kMaxSeccionesHalladas) {
+    std::string desc = " " + SelectorNombre(q.Get(3)) + " ";
+    bool todas = true;
+    for (const auto& p : palabras) todas = todas && desc.find(p) != std::string::npos;
+    if (todas) r.push_back({q.Get(0), q.Get(1), q.Get(2)});
+  }
+  return r;
+}
+
+// The tests found by the search text, in the section of the request, or in
+// the sections named by the section search.
 std::string ListaPruebas(TVIDUZADUDA& m, int tipo) {
   TAjustesLista a = LeeAjustesLista(m);
   std::string b = Upper(Trim(m.ListCampos.Valor("BUSCADOR")));
   std::string s = Upper(Trim(m.ListCampos.Valor("SECTOR")));
+  std::string nombre = Trim(m.ListCampos.Valor(kCampoNombreSeccion));
   if (b.size() > kMaxBusqueda) b.resize(kMaxBusqueda);
-  if (b.empty() && s.empty()) return ArbolSecciones(m, a);
+  if (nombre.size() > kMaxBusqueda) nombre.resize(kMaxBusqueda);
+  if (b.empty() && s.empty() && nombre.empty()) return ArbolSecciones(m, a);
 
   db::Params params;
   std::string sql = kColumnasPrueba + a.T3000 + " WHERE P.BAJA=" + a.T3000;
@@ -114,11 +164,7 @@ std::string ListaPruebas(TVIDUZADUDA& m, int tipo) {
     sql += " AND EXISTS (SELECT C.CODIGO FROM CATALOGO C WHERE C.CODIGO=P.CODIGO AND C.ESTADO='S')";
   else
     sql += " AND P.SELECCIONABLE IN ('S','R')";
-  if (b.empty()) {
-    auto codigos = CodigosSeccion(s);
-    sql += " AND P.SECCION1=? AND P.SECCION2=? AND P.SECCION3=?";
-    for (auto& c : codigos) params.push_back(c);
-  } else {
+  if (!b.empty()) {
     sql += " AND (P.CODIGO LIKE ? ESCAPE '\\' OR P.OPCIONAL=?";
     params.push_back("%" + PatronComienzo(b));
     params.push_back(b);
@@ -128,6 +174,13 @@ std::string ListaPruebas(TVIDUZADUDA& m, int tipo) {
       params.push_back(fon);
     }
     sql += ")";
+  } else if (!s.empty()) {
+    sql += " AND " + CondicionSeccion(CodigosSeccion(s), params);
+  } else {
+    std::string alguna;
+    for (const auto& codigos : SeccionesPorNombre(m, a, nombre))
+      alguna += std::string(alguna.empty() ? "" : " OR ") + "(" + CondicionSeccion(codigos, params) + ")";
+    sql += " AND (" + (alguna.empty() ? std::string("1=0") : alguna) + ")";
   }
   sql += " ORDER BY P.DESCRIPCION, P.CODIGO" + ClausulaLimite(a, kMaxPruebas);
   Escribe(sql);

@@ -1,7 +1,7 @@
 // The laboratory catalogue pages: the tree of sections, the test search by
-// code, optional name or sound, the list of microbiology tests, and the
-// fields of one test's page. The same lists, with check boxes, let a request
-// form pick tests.
+// code, optional name or sound, the tests of the sections found by name, the
+// list of microbiology tests, and the fields of one test's page. The same
+// lists, with check boxes, let a request form pick tests.
 #pragma once
 
 #include <string>
@@ -14,8 +14,9 @@ class TVIDUZADUDA;
 // its published page fields go into the request's fields.
 void EntradaCatalogo(TVIDUZADUDA& m, const std::string& codigo);
 // Tags LISTACAT (first kind) and LISTACAT2 (second kind): the section tree
-// when the fields BUSCADOR and SECTOR are empty, otherwise the tests found;
-// LISTACATM: the microbiology tests. `etiqueta` in upper case.
+// when the fields BUSCADOR, SECTOR and NOMBRESECCION are empty, otherwise
+// the tests found (a section's tests include its subsections'); LISTACATM:
+// the microbiology tests. `etiqueta` in upper case.
 std::string ListaCatalogo(TVIDUZADUDA& m, const std::string& etiqueta);
 
 }  // namespace vv

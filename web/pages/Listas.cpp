@@ -648,6 +648,8 @@ void LeePagina(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::st
   }
   m.ListaPaginada = true;
   m.PrimeraFila = desde;
+  m.ConsultaPaginada = sql;
+  m.ParametrosPaginada = params;
 }
 
 }  // namespace
@@ -1147,6 +1149,27 @@ std::string EtiquetaLista(TVIDUZADUDA& m, const std::string& etiqueta) {
   if (etiqueta == "LISTAPET") return ListaPeticiones(m);
   if (etiqueta == "LISTAPETLT") return ListaPeticionesLT(m);
   return "";
+}
+
+// Where the reader is in the list, page x of y, from the list's first
+// shown row and page size; a list without pages is one page. The whole of a
+// list paged by the database is counted here, and only for pages that show
+// the indicator.
+std::string IndicadorPagina(TVIDUZADUDA& m) {
+  const auto& filas = m.ListaResultados;
+  if (filas.empty()) return std::string();
+  long long total = static_cast<long long>(filas.size()), primera = 0, tam = m.TamPagina;
+  if (tam <= 0) return "P\xE1gina 1 de 1";
+  if (m.ListaPaginada) {
+    primera = m.PrimeraFila;
+    auto n = m.Conexion().Scalar("SELECT COUNT(*) FROM (" + m.ConsultaPaginada + ") T", m.ParametrosPaginada);
+    total = std::min<long long>(std::max<long long>(IntDef(n.value_or("0"), 0), primera + 1), kMaxSinLimite);
+  } else if (m.FechaDesde > 0 && m.FechaDesde < total) {
+    primera = m.FechaDesde;
+  }
+  long long actual = (primera + tam - 1) / tam + 1;
+  long long resto = std::max<long long>(total - primera - tam, 0);
+  return "P\xE1gina " + IntToStr(actual) + " de " + IntToStr(actual + (resto + tam - 1) / tam);
 }
 
 }  // namespace vv

@@ -92,6 +92,9 @@ std::string PintaLista(TVIDUZADUDA& m);
 void PintaListaEn(TVIDUZADUDA& m, std::string& html);
 void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html);
 std::string PintaListaPacientes(TVIDUZADUDA& m);
+// Tag PAGINA, anywhere on a list or monitor page: the page indicator of the
+// rows the page shows; nothing when the list is empty.
+std::string IndicadorPagina(TVIDUZADUDA& m);
 // Tag INFORMES: the recent reports of the patient of the field PID.
 std::string ListaInformes(TVIDUZADUDA& m);
 

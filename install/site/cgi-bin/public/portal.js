@@ -43,3 +43,26 @@ document.addEventListener("DOMContentLoaded", function () {
     t.parentNode.insertBefore(p, t.nextSibling);
   });
 });
+
+// A test's name in a catalogue list opens the test's page, as its small
+// picture does: the name becomes a link that clicks the picture, so both run
+// the page's own prueba(). The picture and the check box that picks the test
+// for a request are named after the test.
+document.addEventListener("DOMContentLoaded", function () {
+  document.querySelectorAll('table.listado input[type="image"][onclick^="return prueba("]').forEach(function (icono) {
+    var fila = icono.closest("tr");
+    var celda = fila && fila.cells[3];
+    if (!celda || !celda.textContent.trim()) return;
+    var nombre = celda.textContent.trim();
+    if (!icono.alt) icono.alt = "Ficha de " + nombre;
+    var casilla = fila.querySelector('input[type="checkbox"]');
+    if (casilla && !casilla.labels.length && !casilla.hasAttribute("aria-label"))
+      casilla.setAttribute("aria-label", "Elegir " + nombre);
+    var enlace = document.createElement("a");
+    enlace.href = "#";
+    enlace.className = "prueba";
+    while (celda.firstChild) enlace.appendChild(celda.firstChild);
+    celda.appendChild(enlace);
+    enlace.addEventListener("click", function (ev) { ev.preventDefault(); icono.click(); });
+  });
+});
