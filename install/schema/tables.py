@@ -69,9 +69,14 @@ TABLES = [
         C('NFAC', 'c(20)'), C('FFACTURA', 'int'), C('ITEMS', 'text'),
         C('QUIEN', 'c(25)'), alta(), baja()],
      ['SID', 'FECHA', 'BAJA'],
-     [('ADATOS_PID', ['PID', 'FECHA']), ('ADATOS_FECHA', ['FECHA', 'SID']),
-      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA']),
-      ('ADATOS_MEDICO', ['DEMO1', 'FECHA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA']),
+     # The centre and doctor columns (DEMO0, DEMO1) carry the usual access
+     # conditions of web users, and ALTA the latest-analyses list: in these
+     # indexes they are checked before the analysis row is read, so a
+     # patient's analyses of other doctors, or a doctor's older analyses,
+     # cost an index entry only.
+     [('ADATOS_PID', ['PID', 'FECHA', 'DEMO0', 'DEMO1']), ('ADATOS_FECHA', ['FECHA', 'SID']),
+      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA', 'ALTA']),
+      ('ADATOS_MEDICO', ['DEMO1', 'FECHA', 'ALTA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA', 'ALTA']),
       ('ADATOS_PETICION', ['DEMO4'])],
      'analyses (requests): number SID and date FECHA, patient, demographic fields, global state'),
     ('ADATOSVAL', [
