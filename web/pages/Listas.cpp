@@ -913,6 +913,15 @@ class TConsultaPaciente {
     }
   }
 
+  // The test lists of the analyses read ahead, for their names to be looked
+  // up together.
+  std::vector<std::string_view> ListasPruebas() const {
+    std::vector<std::string_view> listas;
+    for (const auto& [pid, analisis] : precargados_)
+      for (const auto& f : analisis) listas.emplace_back(f[2]);  // after SID and FECHA
+    return listas;
+  }
+
   const std::vector<std::vector<std::string>>& Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
                                             size_t camposPaciente) {
     // A patient listed once per recent analysis (mode M) is read once.
@@ -1041,6 +1050,7 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
     std::vector<std::string> pids;
     for (size_t i = primera; i < ultima; ++i) pids.push_back(filas[i][0]);
     consulta->Precarga(m, std::move(pids));
+    if (!a.SinPruebas()) desc.Precarga(consulta->ListasPruebas());
   }
   size_t antes = html.size();
   for (size_t i = primera; i < ultima; ++i) {
