@@ -1,29 +1,25 @@
 #!/usr/bin/env bash
 # Cost of the analysis list pages (each one also writes the list's CSV file)
 # for the demo doctor DRAPENA, who has 5,000 analyses in a laboratory of
-# 100,000 analyses and 2,000,000 results, on SQLite and on PostgreSQL, next to
-# a trivial CGI program as the floor.
+# 100,000 analyses and 2,000,000 results, on SQLite and on PostgreSQL, beside
+# the ODBC floor (a process that connects through the same driver and runs
+# one query): every list is given as its ratio to that floor, in wall time
+# and in CPU time (user + system), from paired runs in one hyperfine call.
 #   bench/lists.sh [BUILDDIR] [N M]     (N analyses with M results each)
 # Needs an optimised build (made in BUILDDIR, default build-rel, when missing)
 # and, for PostgreSQL, the server binaries that tests/pg/start.sh uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build="${1:-build-rel}"
+. bench/comun.sh
+prepara_bench "${1:-build-rel}"
 n=${2:-100000}; m=${3:-20}
-command -v hyperfine >/dev/null || install/deps.sh test
-if [ ! -x "$build/varuvaro" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_TESTS=OFF >/dev/null
-  ninja -C "$build" varuvaro varuvaro-admin
-fi
-work="$(mktemp -d /tmp/vvbench.XXXXXX)"
 pg_root=""
 cleanup() {
   [ -z "$pg_root" ] || VV_PG_ROOT="$pg_root" tests/pg/stop.sh >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-cc -O2 -o "$work/floor" bench/floor.c
 
 # Stored key of DRAPENA's demo password, written into the site's database.
 set_key() {  # SITE SQL-RUNNER...
@@ -39,36 +35,58 @@ login() {  # SITE -> session identifier
     sed -n 's/.*name="SESIONID" value="\([^"]*\)".*/\1/p' | head -n1
 }
 
-run_bench() {  # NAME SITE
-  local name=$1 site=$2 sid hoy hace1y
+# The list requests measured: name, then the query after the session.
+listas() {
+  local hoy hace1y
+  hoy=$(date +%Y%m%d); hace1y=$(date -d '-1 year' +%Y%m%d)
+  cat <<LISTAS
+un analisis (N)|SID=3000
+un ano por fecha (F, 300)|FECHA=$hace1y&HASTA=$hoy
+ultimos 30 dias (M, T)|DIAS=30&ESTADO=T
+por servicio, pag. 1 (D, 20)|DEMOS=CEX
+por servicio, pag. 3 (D, 20)|DEMOS=CEX&DESDE=40
+LISTAS
+}
+
+run_bench() {  # NAME SITE CONNSTRING
+  local name=$1 site=$2 conn=$3 sid etiqueta q
   sid=$(login "$site")
   [ -n "$sid" ] || { echo "lists.sh: no se pudo entrar como DRAPENA en $name" >&2; exit 1; }
-  hoy=$(date +%Y%m%d); hace1y=$(date -d '-1 year' +%Y%m%d)
+  "$work/floor_odbc" "$conn" >/dev/null || { echo "lists.sh: el suelo ODBC no conecta en $name" >&2; exit 1; }
+  /usr/bin/time -o "$work/time" -f "%M" "$work/floor_odbc" "$conn" >/dev/null
+  local suelo_kb; suelo_kb=$(cat "$work/time")
+  printf '   %-30s pico %6s KB\n' "suelo ODBC" "$suelo_kb"
   # One warm request fills the caches and shows what each list holds, its
-  # peak memory and its page faults.
-  for q in "SID=3000" "FECHA=$hace1y&HASTA=$hoy" "DIAS=30&ESTADO=T" "DEMOS=CEX"; do
+  # peak memory, the peak above the floor's less the page's own size (the
+  # goal keeps it under 8 MB) and its page faults.
+  local args=(-n "floor ODBC" "$work/floor_odbc '$conn'")
+  while IFS='|' read -r etiqueta q; do
+    rm -f "$site/cgi-bin/pdf/"*.csv
     (cd "$site/cgi-bin" && REQUEST_METHOD=GET GATEWAY_INTERFACE=CGI/1.1 REMOTE_ADDR=127.0.0.1 \
-      QUERY_STRING="ACCION=LISTA&SESIONID=$sid&$q" /usr/bin/time -o "$work/time" -f "%M KB, %R fallos de pagina" \
+      QUERY_STRING="ACCION=LISTA&SESIONID=$sid&$q" /usr/bin/time -o "$work/time" -f "%M %R" \
       ./varuvaro) >"$work/out.html"
+    local csv filas bytes kb fallos
     csv=$(ls -t "$site/cgi-bin/pdf/"*.csv | head -n1)
-    printf '   %-28s %6s filas de CSV, %7s bytes de HTML, pico %s\n' "$q" "$(($(wc -l <"$csv") - 1))" \
-      "$(wc -c <"$work/out.html")" "$(cat "$work/time")"
-  done
+    filas=$(($(wc -l <"$csv") - 1)); bytes=$(wc -c <"$work/out.html")
+    read -r kb fallos <"$work/time"
+    printf '   %-30s %5s filas, %8s bytes, pico %6s KB (%+6d KB sobre suelo+pagina), %s fallos\n' \
+      "$etiqueta" "$filas" "$bytes" "$kb" "$((kb - suelo_kb - bytes / 1024))" "$fallos"
+    args+=(-n "$name: $etiqueta" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&$q ./varuvaro")
+  done < <(listas)
   cd "$site/cgi-bin"
   export REQUEST_METHOD=GET GATEWAY_INTERFACE=CGI/1.1 REMOTE_ADDR=127.0.0.1
-  hyperfine -N --warmup 3 --runs "${RUNS:-30}" \
-    -n "floor" "$work/floor" \
-    -n "$name: un analisis (N)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&SID=3000 ./varuvaro" \
-    -n "$name: un ano por fecha (F, 300)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&FECHA=$hace1y&HASTA=$hoy ./varuvaro" \
-    -n "$name: ultimos 30 dias (M)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&DIAS=30&ESTADO=T ./varuvaro" \
-    -n "$name: por servicio, pag. 1 (D)" "env QUERY_STRING=ACCION=LISTA&SESIONID=$sid&DEMOS=CEX ./varuvaro" \
+  hyperfine -N --warmup 3 --runs "${RUNS:-30}" "${args[@]}" \
     --export-markdown "$work/$name.md" --export-json "$work/$name.json" >/dev/null
   cat "$work/$name.md"
-  # CPU time of the process itself (user + system): on a busy machine the wall
-  # time above also counts the waits for the processor.
+  # Ratios to the floor: the wall time of a busy machine also counts the
+  # waits for the processor, so the CPU time of the process is given too.
   /usr/bin/python3 -c 'import json,sys
-for r in json.load(open(sys.argv[1]))["results"]:
-    print("   %-40s CPU %6.1f ms" % (r["command"][:40] if r["command"].startswith("floor") else r.get("command_name", r["command"])[:40], 1000 * (r["user"] + r["system"])))' "$work/$name.json"
+r = json.load(open(sys.argv[1]))["results"]
+cpu = lambda x: 1000 * (x["user"] + x["system"])
+f = r[0]
+print("   %-42s %8s %8s %8s %8s" % ("", "ms", "x suelo", "CPU ms", "x suelo"))
+for x in r:
+    print("   %-42s %8.1f %8.2f %8.1f %8.2f" % (x["command"][:42], 1000 * x["mean"], x["mean"] / f["mean"], cpu(x), cpu(x) / cpu(f)))' "$work/$name.json"
   cd "$root"
 }
 
@@ -76,9 +94,9 @@ echo "== SQLite ($n analisis x $m resultados)"
 sq="$(install/mksite "$work/sqlite" --build "$build" 2>/dev/null)"
 install/mkdb.sh sqlite "$sq/data/lab.db" --volume "$n" "$m" >/dev/null 2>&1
 set_key "$sq" sqlite3 -bail "$sq/data/lab.db"
-run_bench sqlite "$sq"
+run_bench sqlite "$sq" "$(floor_base "$sq")"
 
-if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ]; then
+if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ] && [ -z "${SOLO_SQLITE:-}" ]; then
   echo "== PostgreSQL ($n analisis x $m resultados)"
   eval "$(tests/pg/start.sh)"
   pg_root=$VV_PG_ROOT
@@ -87,5 +105,7 @@ if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ]; then
   psql -X -q "host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=postgres" -c "DROP DATABASE vvlistas" >/dev/null
   install/mkdb.sh postgresql "$conn" --crear --volume "$n" "$m" >/dev/null 2>&1
   set_key "$pg" env PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$conn"
-  run_bench postgresql "$pg"
+  # The site keeps its database account in Tarvo.cft; the floor is given it
+  # (the test server trusts the account postgres without a password).
+  run_bench postgresql "$pg" "$(floor_base "$pg");UID=postgres;PWD="
 fi

@@ -4,6 +4,11 @@
 #
 #   install/mkdb.sh sqlite FILE [--volume N M] [--hoy YYYYMMDD]
 #   install/mkdb.sh postgresql "CONNINFO" [--crear] [--volume N M] [--hoy YYYYMMDD]
+#   install/mkdb.sh sqlite|postgresql FILE|CONNINFO --indices
+#
+# --indices brings the secondary indexes of an existing database (its rows
+# untouched) to those of install/schema: each is dropped and built again
+# from its current definition, then the planner's statistics are renewed.
 #
 # SQLite: FILE is replaced by a new database (built beside it, then moved).
 # PostgreSQL: CONNINFO is a libpq key=value string naming the database
@@ -19,12 +24,13 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 PY=/usr/bin/python3
 
-usage() { sed -n '5,6p' "$0" | sed 's/^# *//' >&2; exit 2; }
+usage() { sed -n '5,7p' "$0" | sed 's/^# *//' >&2; exit 2; }
 [ $# -ge 2 ] || usage
 db=$1; target=$2; shift 2
-crear=0; gen_args=()
+crear=0; gen_args=(); indices=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --indices) indices=1; shift ;;
     --volume|--volumen) [ $# -ge 3 ] || usage; gen_args+=(--volumen "$2" "$3"); shift 3 ;;
     --hoy) [ $# -ge 2 ] || usage; gen_args+=(--hoy "$2"); shift 2 ;;
     --crear|--create) crear=1; shift ;;
@@ -36,7 +42,24 @@ done
 schema_tables() { grep -v '^CREATE INDEX' "$1"; }
 schema_indexes() { grep '^CREATE INDEX' "$1"; }
 
+# DROP and CREATE of every index of the schema, for --indices.
+rebuild_indexes() {
+  schema_indexes "$1" | sed -n 's/^CREATE INDEX \([A-Za-z0-9_]*\) .*/DROP INDEX IF EXISTS \1;/p'
+  schema_indexes "$1"
+  echo "ANALYZE;"
+}
+
 t0=$(date +%s%N)
+if [ "$indices" = 1 ]; then
+  case "$db" in
+    sqlite) [ -f "$target" ] || { echo "mkdb: no existe $target" >&2; exit 1; }
+            rebuild_indexes "$here/schema/sqlite.sql" | sqlite3 -bail "$target" ;;
+    postgresql) rebuild_indexes "$here/schema/postgresql.sql" | psql -X -q -v ON_ERROR_STOP=1 "$target" ;;
+    *) usage ;;
+  esac
+  echo "mkdb: indices de $target al dia" >&2
+  exit 0
+fi
 case "$db" in
   sqlite)
     command -v sqlite3 >/dev/null || { echo "mkdb: falta sqlite3" >&2; exit 1; }

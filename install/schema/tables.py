@@ -52,7 +52,7 @@ TABLES = [
         C('PID', 'c(20)', True), C('XPID', 'c(20)'),
         C('APE1', 'c(40)', False, ''), C('APE2', 'c(40)', False, ''),
         C('NOMBRE', 'c(40)', False, ''), C('SELECTOR', 'c(50)', False, ''),
-        C('FNAC', 'int'), C('SEXO', 'c(1)', False, ''), C('PWD', 'c(40)'),
+        C('FNAC', 'int'), C('SEXO', 'c(1)', False, ''), C('PWD', 'c(128)'),
         C('COMPAC', 'text'), C('QUIEN', 'c(25)'),
         C('EXTRA0', 'c(40)'), C('EXTRA1', 'c(40)'), C('EXTRA2', 'c(40)'),
         C('EXTRA3', 'c(40)'), C('EXTRA4', 'c(40)'), C('EXTRAS', 'text'),
@@ -69,9 +69,14 @@ TABLES = [
         C('NFAC', 'c(20)'), C('FFACTURA', 'int'), C('ITEMS', 'text'),
         C('QUIEN', 'c(25)'), alta(), baja()],
      ['SID', 'FECHA', 'BAJA'],
-     [('ADATOS_PID', ['PID', 'FECHA']), ('ADATOS_FECHA', ['FECHA', 'SID']),
-      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA']),
-      ('ADATOS_MEDICO', ['DEMO1', 'FECHA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA']),
+     # The centre and doctor columns (DEMO0, DEMO1) carry the usual access
+     # conditions of web users, and ALTA the latest-analyses list: in these
+     # indexes they are checked before the analysis row is read, so a
+     # patient's analyses of other doctors, or a doctor's older analyses,
+     # cost an index entry only.
+     [('ADATOS_PID', ['PID', 'FECHA', 'DEMO0', 'DEMO1']), ('ADATOS_FECHA', ['FECHA', 'SID']),
+      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA', 'ALTA']),
+      ('ADATOS_MEDICO', ['DEMO1', 'FECHA', 'ALTA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA', 'ALTA']),
       ('ADATOS_PETICION', ['DEMO4'])],
      'analyses (requests): number SID and date FECHA, patient, demographic fields, global state'),
     ('ADATOSVAL', [
@@ -87,7 +92,10 @@ TABLES = [
         C('TIPOBIN', 'c(1)'), C('QVAL', 'int', False, 1), C('MOD', 'c(1)'),
         alta(), baja()],
      ['SID', 'FECHA', 'PRUEBA', 'MUESTRA', 'BAJA'],
-     [('AVALOR_PRUEBA', ['PRUEBA', 'FECHA'])],
+     # AVALOR_ESTADO answers the status counts of every listed analysis
+     # from the index alone (no table row read per result).
+     [('AVALOR_PRUEBA', ['PRUEBA', 'FECHA']),
+      ('AVALOR_ESTADO', ['SID', 'FECHA', 'BAJA', 'STATUS'])],
      'results: one row per test and sample of an analysis, with its status letter'),
     ('BVALOR', [
         C('SID', 'int', True), C('FECHA', 'int', True),

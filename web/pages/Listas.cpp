@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 
 #include "kernel/Cifrado.h"
 #include "kernel/Fechas.h"
@@ -372,13 +373,14 @@ void RecorrePruebas(std::string_view pruebas, F f) {
   }
 }
 
-// The codes named by a test list text: each test's code and, after its "@",
-// its container's.
-void CodigosPruebas(std::string_view pruebas, std::vector<std::string>& codigos) {
+// Calls `f` with the codes named by a test list text: each test's code and,
+// after its "@", its container's.
+template <class F>
+void CodigosPruebas(std::string_view pruebas, F f) {
   RecorrePruebas(pruebas, [&](std::string_view prueba) {
     size_t arroba = prueba.find('@');
-    codigos.emplace_back(prueba.substr(0, arroba));
-    if (arroba != std::string_view::npos) codigos.emplace_back(prueba.substr(arroba + 1));
+    f(prueba.substr(0, arroba));
+    if (arroba != std::string_view::npos) f(prueba.substr(arroba + 1));
   });
 }
 
@@ -387,11 +389,15 @@ constexpr size_t kCodigosPorConsulta = 100;
 }  // namespace
 
 void TDescripciones::Precarga(const std::vector<std::string_view>& listas) {
+  // A page names the same few tests thousands of times: each code is kept
+  // once, as it is first met, and only the few distinct ones are sorted.
+  std::unordered_set<std::string_view> vistos;
   std::vector<std::string> codigos;
-  for (std::string_view l : listas) CodigosPruebas(l, codigos);
+  for (std::string_view l : listas)
+    CodigosPruebas(l, [&](std::string_view c) {
+      if (vistos.insert(c).second && cache_.count(std::string(c)) == 0) codigos.emplace_back(c);
+    });
   std::sort(codigos.begin(), codigos.end());
-  codigos.erase(std::unique(codigos.begin(), codigos.end()), codigos.end());
-  std::erase_if(codigos, [&](const std::string& c) { return cache_.count(c) > 0; });
   for (size_t i = 0; i < codigos.size(); i += kCodigosPorConsulta) {
     size_t fin = std::min(codigos.size(), i + kCodigosPorConsulta);
     db::Params params(codigos.begin() + static_cast<long>(i), codigos.begin() + static_cast<long>(fin));
@@ -443,6 +449,12 @@ const std::string& TDescripciones::EnlacePrueba(std::string_view prueba) {
   return enlaces_.emplace(std::string(prueba), std::move(enlace)).first->second;
 }
 
+const std::string& TDescripciones::Sustituido(const char* fragmento) {
+  auto it = sustituidos_.find(fragmento);
+  if (it == sustituidos_.end()) it = sustituidos_.emplace(fragmento, m_.AplicaSustituciones(fragmento)).first;
+  return it->second;
+}
+
 std::string PruebasTexto(std::string_view pruebas) {
   std::string t = ReemplazaTexto(pruebas, "\\+", ",", kReemplazaTodo);
   std::string r;
@@ -464,10 +476,10 @@ std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor) {
 namespace {
 
 // One button of an analysis row: the report (tipo "") or its evolution ("E").
-std::string BotonAnalisis(TVIDUZADUDA& m, const char* formato, long long sid, long long fecha,
+std::string BotonAnalisis(TDescripciones& d, const char* formato, long long sid, long long fecha,
                           const std::string& nombre, const char* tipo) {
   std::string s = IntToStr(sid);
-  return Rellena(m.AplicaSustituciones(formato), {s, FechaTexto(fecha), EscapaTexto(nombre), s, IntToStr(fecha), tipo});
+  return Rellena(d.Sustituido(formato), {s, FechaTexto(fecha), EscapaTexto(nombre), s, IntToStr(fecha), tipo});
 }
 
 const char* const kBotonInforme =
@@ -479,12 +491,12 @@ const char* const kBotonEvolucion =
 
 }  // namespace
 
-std::string BotonInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre) {
-  return BotonAnalisis(m, kBotonInforme, sid, fecha, nombre, "");
+std::string BotonInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre) {
+  return BotonAnalisis(d, kBotonInforme, sid, fecha, nombre, "");
 }
 
-std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre) {
-  return BotonInforme(m, sid, fecha, nombre) + BotonAnalisis(m, kBotonEvolucion, sid, fecha, nombre, "E");
+std::string BotonesInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre) {
+  return BotonInforme(d, sid, fecha, nombre) + BotonAnalisis(d, kBotonEvolucion, sid, fecha, nombre, "E");
 }
 
 // ---- CSV -------------------------------------------------------------------
@@ -804,7 +816,7 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
                 "&CENTRO=" + EscapaTexto(m.CentroExterno) + "&SESSION=" + EscapaTexto(m.Usuario.SesionId) +
                 "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
     } else {
-      c.html += BotonesInforme(m, sid, fecha, fila[1]);
+      c.html += BotonesInforme(d, sid, fecha, fila[1]);
     }
     c.html += "</TR>";
   } else {
@@ -901,6 +913,15 @@ class TConsultaPaciente {
         it->second.push_back(std::move(fila));
       }
     }
+  }
+
+  // The test lists of the analyses read ahead, for their names to be looked
+  // up together.
+  std::vector<std::string_view> ListasPruebas() const {
+    std::vector<std::string_view> listas;
+    for (const auto& [pid, analisis] : precargados_)
+      for (const auto& f : analisis) listas.emplace_back(f[2]);  // after SID and FECHA
+    return listas;
   }
 
   const std::vector<std::vector<std::string>>& Lee(TVIDUZADUDA& m, const std::vector<std::string>& filaPaciente,
@@ -1031,6 +1052,7 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
     std::vector<std::string> pids;
     for (size_t i = primera; i < ultima; ++i) pids.push_back(filas[i][0]);
     consulta->Precarga(m, std::move(pids));
+    if (!a.SinPruebas()) desc.Precarga(consulta->ListasPruebas());
   }
   size_t antes = html.size();
   for (size_t i = primera; i < ultima; ++i) {
@@ -1137,7 +1159,7 @@ std::string ListaInformes(TVIDUZADUDA& m) {
     long long sid = IntDef(q.Get(0), 0), fecha = IntDef(q.Get(1), 0);
     char letra = LetraEstado(IntDef(q.Get(3), 0), IntDef(q.Get(4), 0), IntDef(q.Get(5), 0));
     html += Rellena(fila, {ClaseFila(n), IconoEstado(letra), IntToStr(sid), FechaTexto(fecha),
-                           PruebasHtml(m, a, desc, q.Get(2)), BotonInforme(m, sid, fecha, "")});
+                           PruebasHtml(m, a, desc, q.Get(2)), BotonInforme(desc, sid, fecha, "")});
   }
   return html;
 }

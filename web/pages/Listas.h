@@ -122,6 +122,9 @@ class TDescripciones {
   // The clickable name of one test item ("CODE" or "CODE@CONTAINER"): the
   // same tests recur on every row of a list, so each is drawn once.
   const std::string& EnlacePrueba(std::string_view prueba);
+  // A built-in fragment after the installation's substitutions: the list
+  // draws the same buttons on every row, so each is substituted once.
+  const std::string& Sustituido(const char* fragmento);
 
  private:
   std::string Descripcion(const std::string& codigo, bool& hallada);
@@ -129,6 +132,7 @@ class TDescripciones {
   const TAjustesLista& a_;
   std::map<std::string, std::pair<bool, std::string>> cache_;
   std::map<std::string, std::string, std::less<>> enlaces_;
+  std::map<const char*, std::string> sustituidos_;
 };
 // The test list text as clickable names (HTML-escaped).
 std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
@@ -139,9 +143,9 @@ std::string IconoWeb(const TAjustesLista& a, std::string_view valorWeb);
 std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor);
 
 // The report and evolution buttons of an analysis row.
-std::string BotonesInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
+std::string BotonesInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre);
 // The report button alone (the patient's recent reports).
-std::string BotonInforme(TVIDUZADUDA& m, long long sid, long long fecha, const std::string& nombre);
+std::string BotonInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre);
 // The text of an integer date ("" when it is not one).
 std::string FechaTexto(long long fecha);
 // A value placed in a URL's query: all but letters, digits and "-_." as %XX.
