@@ -144,22 +144,20 @@ SQLHSTMT NewStatement(Connection& cn) {
   return st;
 }
 
-// Prepares, binds and executes; frees the statement and raises on failure.
+// Binds and executes the text at once; frees the statement and raises on
+// failure. Executed directly, a statement costs a server such as PostgreSQL
+// one round trip (parse, bind and execute sent together, unnamed) instead
+// of three for a prepared one (prepare, execute, and the release of the
+// prepared statement). Repite prepares the text when a query is repeated.
 void Run(SQLHSTMT st, std::string_view sql, const Params& params, Bound& b) {
   std::string text(sql);
-  SQLRETURN rc = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
-  if (!SQL_SUCCEEDED(rc)) {
-    std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw FalloBase("Error de base de datos: ", msg);
-  }
   try {
     BindParams(st, params, b);
   } catch (...) {
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     throw;
   }
-  rc = SQLExecute(st);
+  SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
@@ -366,17 +364,20 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
 Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
-    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)), sql_(std::move(o.sql_)),
-      names_(std::move(o.names_)), types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)),
+      preparada_(o.preparada_), sql_(std::move(o.sql_)), names_(std::move(o.names_)), types_(std::move(o.types_)),
+      sizes_(std::move(o.sizes_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
     Close();
     stmt_ = std::exchange(o.stmt_, nullptr);
     abierto_ = std::exchange(o.abierto_, false);
+    preparada_ = o.preparada_;
     sql_ = std::move(o.sql_);
     names_ = std::move(o.names_);
     types_ = std::move(o.types_);
+    sizes_ = std::move(o.sizes_);
     values_ = std::move(o.values_);
     nulls_ = std::move(o.nulls_);
     eof_ = o.eof_;
@@ -403,7 +404,7 @@ bool Query::Next() {
   SQLRETURN rc = SQLFetch(st);
   if (rc == SQL_NO_DATA) {
     // The cursor closes (and the database's locks go) at once; the statement
-    // stays prepared for Repite.
+    // stays for Repite.
     eof_ = true;
     abierto_ = false;
     SQLFreeStmt(st, SQL_CLOSE);
@@ -430,10 +431,18 @@ void Query::Repite(const Params& params) {
   SQLFreeStmt(st, SQL_RESET_PARAMS);
   values_.clear();
   nulls_.clear();
+  if (!preparada_) {
+    // The first run went directly; a query run again and again is parsed
+    // once from here on.
+    std::string text(sql_);
+    SQLRETURN rp = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    if (!SQL_SUCCEEDED(rp)) throw FalloBase("Error de base de datos: ", Diagnostics(SQL_HANDLE_STMT, st));
+    preparada_ = true;
+  }
   Bound b;
   BindParams(st, params, b);
   SQLRETURN rc = SQLExecute(st);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error("Error de base de datos: " + Diagnostics(SQL_HANDLE_STMT, st));
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw FalloBase("Error de base de datos: ", Diagnostics(SQL_HANDLE_STMT, st));
   abierto_ = true;
   eof_ = names_.empty();
 }
