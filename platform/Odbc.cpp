@@ -285,12 +285,12 @@ Connection::Connection(const std::string& connectionString, const Limits& limits
     throw Error("No se puede conectar con la base de datos: " + msg);
   }
   // PostgreSQL holds the limits per session: a statement or a lock wait past
-  // them is cancelled by the server itself.
+  // them is cancelled by the server itself. Both are set by one statement,
+  // one round trip of every request's start.
   try {
-    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos) {
-      Execute("SET statement_timeout = " + std::to_string(limits.statementS * 1000));
-      Execute("SET lock_timeout = " + std::to_string(limits.lockS * 1000));
-    }
+    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos)
+      Execute("SELECT set_config('statement_timeout', '" + std::to_string(limits.statementS * 1000) +
+              "', false), set_config('lock_timeout', '" + std::to_string(limits.lockS * 1000) + "', false)");
   } catch (...) {
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
