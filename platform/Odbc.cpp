@@ -351,11 +351,16 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
   SQLNumResultCols(st, &cols);
   for (SQLSMALLINT c = 1; c <= cols; ++c) {
     SQLCHAR name[256] = {0};
-    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLSMALLINT nameLen = 0, digits = 0;
     SQLULEN size = 0;
-    SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    SQLLEN type = 0;
+    // Name, width and the type's code only: asked for the concise type or
+    // the nullability, the PostgreSQL driver looks the column up in the
+    // server's catalogue, one more round trip per table of every query.
+    SQLDescribeCol(st, c, name, sizeof name, &nameLen, nullptr, &size, &digits, nullptr);
+    SQLColAttribute(st, c, SQL_DESC_TYPE, nullptr, 0, nullptr, &type);
     names_.emplace_back(reinterpret_cast<char*>(name));
-    types_.push_back(type);
+    types_.push_back(static_cast<short>(type));
     sizes_.push_back(static_cast<size_t>(size));
   }
   eof_ = cols == 0;
