@@ -46,11 +46,11 @@ Tnucleus& DameNucleo() {
 
 // ---------------------------------------------------------------- start-up
 
-Tnucleus::Tnucleus(const std::string& dirPrograma) : dirPrograma_(ConBarra(dirPrograma)) {
+Tnucleus::Tnucleus(const std::string& dirPrograma, Apertura apertura) : dirPrograma_(ConBarra(dirPrograma)) {
   anterior_ = instancia;
   instancia = this;
   try {
-    Arranca();
+    Arranca(apertura);
   } catch (...) {
     instancia = anterior_;  // out of memory: the earlier kernel stays current
     throw;
@@ -59,21 +59,19 @@ Tnucleus::Tnucleus(const std::string& dirPrograma) : dirPrograma_(ConBarra(dirPr
 
 // Start-up never fails: what cannot be done is logged, and Conectado()
 // says whether the database is there.
-void Tnucleus::Arranca() {
+void Tnucleus::Arranca(Apertura apertura) {
   Escribe("Nucleo: directorio " + dirPrograma_);
   LeeAjustes();
   LeeCredenciales();
-  try {
-    Abre();
-  } catch (const std::exception& e) {
-    Escribe(std::string("error conexi\xF3n: ") + e.what());
+  if (apertura == Apertura::AlUsarla) {
+    pendiente_ = true;
     return;
   }
   try {
-    LeeFilaGeneral();
+    Abre();
     conectado_ = true;
   } catch (const std::exception& e) {
-    Escribe(std::string("Nucleo: ") + e.what());
+    Escribe(std::string("error conexi\xF3n: ") + e.what());
   }
 }
 
@@ -136,16 +134,26 @@ void Tnucleus::Abre() {
 }
 
 // Three process-wide switches of the report engine live in the libre text of
-// LOCAL SISTEMA/GENERAL.
-void Tnucleus::LeeFilaGeneral() {
-  db::Query q(Conexion(), "select * from Local where bloque='SISTEMA' and ITEMS='GENERAL'", {}, 1);
-  ListaValores general(q.Next() ? q.Get("libre") : std::string());
-  dobleVal_ = Trim(general.Valor("DobleVal"));
-  fechaVal_ = static_cast<long>(IntDef(Trim(general.Valor("FechaVal")), 0));
-  externoFijo_ = PrimeraLetra(general.Valor("ExternoFijo"), ' ') == 'S';
+// LOCAL SISTEMA/GENERAL. Only reports use them: the row is read when first
+// asked for, once per process. A row that cannot be read is logged and
+// leaves the switches off.
+const Tnucleus::General& Tnucleus::FilaGeneral() {
+  if (general_.leida) return general_;
+  general_.leida = true;
+  try {
+    db::Query q(Conexion(), "select * from Local where bloque='SISTEMA' and ITEMS='GENERAL'", {}, 1);
+    ListaValores general(q.Next() ? q.Get("libre") : std::string());
+    general_.dobleVal = Trim(general.Valor("DobleVal"));
+    general_.fechaVal = static_cast<long>(IntDef(Trim(general.Valor("FechaVal")), 0));
+    general_.externoFijo = PrimeraLetra(general.Valor("ExternoFijo"), ' ') == 'S';
+  } catch (const std::exception& e) {
+    Escribe(std::string("Nucleo: ") + e.what());
+  }
+  return general_;
 }
 
 db::Connection& Tnucleus::Conexion() {
+  if (!conexion_ && pendiente_) Reconecta();
   if (!conexion_) throw Error("No hay conexi\xF3n con la base de datos");
   return *conexion_;
 }
@@ -157,7 +165,8 @@ void Tnucleus::CierraConexion() {
 
 void Tnucleus::Reconecta() {
   CierraConexion();
-  LeeCredenciales();
+  if (!pendiente_) LeeCredenciales();
+  pendiente_ = false;
   Abre();
   conectado_ = true;
 }
@@ -263,7 +272,7 @@ bool Tnucleus::LeeAdatos(long long sid, long long fecha) {
     db::Query todas(Conexion(), base + " order by baja", {}, 1);
     if (todas.Next()) Analisis.FechaCreacion = LeeFechaHoraSQL(todas.Get("alta"), ajustes_.formato);
   }
-  if (fecha >= fechaVal_ && MayorQueBlanco(dobleVal_)) {
+  if (fecha >= FechaVal() && MayorQueBlanco(DobleVal())) {
     db::Query v(Conexion(), "select * from adatosval where sid=" + IntToStr(sid) + " and fecha=" +
                                 IntToStr(fecha) + " and baja=" + T3000(), {}, 1);
     if (v.Next()) {

@@ -22,12 +22,15 @@ namespace vv {
 
 class Tnucleus {
  public:
-  // Runs the whole start-up against the installation in `dirPrograma`:
-  // settings, credentials, connection, the `inicial` command and the general
-  // row. Start-up failures are logged and leave Conectado() false. A program
-  // has one kernel; a tool or test that makes another while one lives gets
-  // the newest as DameNucleo() until it is destroyed.
-  explicit Tnucleus(const std::string& dirPrograma);
+  // When the connection opens: at start-up, or on its first use (a portal
+  // request that needs no database, such as the login page, opens none).
+  enum class Apertura { AlArrancar, AlUsarla };
+  // Runs the start-up against the installation in `dirPrograma`: settings,
+  // credentials and, unless left for its first use, the connection with the
+  // `inicial` command. Start-up failures are logged and leave Conectado()
+  // false. A program has one kernel; a tool or test that makes another while
+  // one lives gets the newest as DameNucleo() until it is destroyed.
+  explicit Tnucleus(const std::string& dirPrograma, Apertura apertura = Apertura::AlArrancar);
   ~Tnucleus();
   Tnucleus(const Tnucleus&) = delete;
   Tnucleus& operator=(const Tnucleus&) = delete;
@@ -49,20 +52,25 @@ class Tnucleus {
   const std::string& MarcaModificacion() const { return marcaModificacion_; }
 
   // ---- Connection ----
+  // True while the connection is open; false before the first use of one
+  // left for it, and after a failure.
   bool Conectado() const { return conectado_; }
-  // The open connection; raises "No hay conexión con la base de datos"
-  // when start-up could not open it.
+  // The open connection, opened here on the first use of one left for it;
+  // raises "No hay conexión con la base de datos" when start-up could not
+  // open it or it was closed, and the driver's reason when it cannot open.
   db::Connection& Conexion();
   void CierraConexion();
-  // Reads Tarvo.cft again (user AUTO and the configured default password
-  // when it gives none) and opens the connection with it. Raises when the
-  // database cannot be reached; used to recover a dropped connection.
+  // Opens the connection: the first opening of one left for its first use
+  // takes the credentials read at start-up; any later one (recovering a
+  // dropped connection) reads Tarvo.cft again (user AUTO and the configured
+  // default password when it gives none). Raises when the database cannot
+  // be reached.
   void Reconecta();
 
-  // ---- General row (LOCAL SISTEMA/GENERAL), read once at start-up ----
-  const std::string& DobleVal() const { return dobleVal_; }
-  long FechaVal() const { return fechaVal_; }
-  bool ExternoFijo() const { return externoFijo_; }
+  // ---- General row (LOCAL SISTEMA/GENERAL), read once, when first asked ----
+  const std::string& DobleVal() { return FilaGeneral().dobleVal; }
+  long FechaVal() { return FilaGeneral().fechaVal; }
+  bool ExternoFijo() { return FilaGeneral().externoFijo; }
 
   // ---- The loaded analysis ----
   TPaciente Paciente;
@@ -144,11 +152,17 @@ class Tnucleus {
   std::string FechaEntrega();
 
  private:
-  void Arranca();
+  void Arranca(Apertura apertura);
   void LeeAjustes();
   void LeeCredenciales();
   void Abre();
-  void LeeFilaGeneral();
+  struct General {
+    bool leida = false;
+    std::string dobleVal;
+    long fechaVal = 0;
+    bool externoFijo = false;
+  };
+  const General& FilaGeneral();
   void Vacia();
   bool LeeAdatos(long long sid, long long fecha);
   bool LeePaciente(const std::string& pid);
@@ -161,9 +175,8 @@ class Tnucleus {
   std::string usuario_, clave_;  // database credentials
   std::unique_ptr<db::Connection> conexion_;
   bool conectado_ = false;
-  std::string dobleVal_;
-  long fechaVal_ = 0;
-  bool externoFijo_ = false;
+  bool pendiente_ = false;  // left for its first use, not yet opened
+  General general_;
   tResultado* actual_ = nullptr;
   Tnucleus* anterior_ = nullptr;
 };

@@ -144,22 +144,20 @@ SQLHSTMT NewStatement(Connection& cn) {
   return st;
 }
 
-// Prepares, binds and executes; frees the statement and raises on failure.
+// Binds and executes the text at once; frees the statement and raises on
+// failure. Executed directly, a statement costs a server such as PostgreSQL
+// one round trip (parse, bind and execute sent together, unnamed) instead
+// of three for a prepared one (prepare, execute, and the release of the
+// prepared statement). Repite prepares the text when a query is repeated.
 void Run(SQLHSTMT st, std::string_view sql, const Params& params, Bound& b) {
   std::string text(sql);
-  SQLRETURN rc = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
-  if (!SQL_SUCCEEDED(rc)) {
-    std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    throw FalloBase("Error de base de datos: ", msg);
-  }
   try {
     BindParams(st, params, b);
   } catch (...) {
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     throw;
   }
-  rc = SQLExecute(st);
+  SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     std::string msg = Diagnostics(SQL_HANDLE_STMT, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
@@ -287,12 +285,12 @@ Connection::Connection(const std::string& connectionString, const Limits& limits
     throw Error("No se puede conectar con la base de datos: " + msg);
   }
   // PostgreSQL holds the limits per session: a statement or a lock wait past
-  // them is cancelled by the server itself.
+  // them is cancelled by the server itself. Both are set by one statement,
+  // one round trip of every request's start.
   try {
-    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos) {
-      Execute("SET statement_timeout = " + std::to_string(limits.statementS * 1000));
-      Execute("SET lock_timeout = " + std::to_string(limits.lockS * 1000));
-    }
+    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos)
+      Execute("SELECT set_config('statement_timeout', '" + std::to_string(limits.statementS * 1000) +
+              "', false), set_config('lock_timeout', '" + std::to_string(limits.lockS * 1000) + "', false)");
   } catch (...) {
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -353,11 +351,16 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
   SQLNumResultCols(st, &cols);
   for (SQLSMALLINT c = 1; c <= cols; ++c) {
     SQLCHAR name[256] = {0};
-    SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+    SQLSMALLINT nameLen = 0, digits = 0;
     SQLULEN size = 0;
-    SQLDescribeCol(st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+    SQLLEN type = 0;
+    // Name, width and the type's code only: asked for the concise type or
+    // the nullability, the PostgreSQL driver looks the column up in the
+    // server's catalogue, one more round trip per table of every query.
+    SQLDescribeCol(st, c, name, sizeof name, &nameLen, nullptr, &size, &digits, nullptr);
+    SQLColAttribute(st, c, SQL_DESC_TYPE, nullptr, 0, nullptr, &type);
     names_.emplace_back(reinterpret_cast<char*>(name));
-    types_.push_back(type);
+    types_.push_back(static_cast<short>(type));
     sizes_.push_back(static_cast<size_t>(size));
   }
   eof_ = cols == 0;
@@ -366,17 +369,20 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
 Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
-    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)), sql_(std::move(o.sql_)),
-      names_(std::move(o.names_)), types_(std::move(o.types_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
+    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)),
+      preparada_(o.preparada_), sql_(std::move(o.sql_)), names_(std::move(o.names_)), types_(std::move(o.types_)),
+      sizes_(std::move(o.sizes_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
     Close();
     stmt_ = std::exchange(o.stmt_, nullptr);
     abierto_ = std::exchange(o.abierto_, false);
+    preparada_ = o.preparada_;
     sql_ = std::move(o.sql_);
     names_ = std::move(o.names_);
     types_ = std::move(o.types_);
+    sizes_ = std::move(o.sizes_);
     values_ = std::move(o.values_);
     nulls_ = std::move(o.nulls_);
     eof_ = o.eof_;
@@ -403,7 +409,7 @@ bool Query::Next() {
   SQLRETURN rc = SQLFetch(st);
   if (rc == SQL_NO_DATA) {
     // The cursor closes (and the database's locks go) at once; the statement
-    // stays prepared for Repite.
+    // stays for Repite.
     eof_ = true;
     abierto_ = false;
     SQLFreeStmt(st, SQL_CLOSE);
@@ -430,10 +436,18 @@ void Query::Repite(const Params& params) {
   SQLFreeStmt(st, SQL_RESET_PARAMS);
   values_.clear();
   nulls_.clear();
+  if (!preparada_) {
+    // The first run went directly; a query run again and again is parsed
+    // once from here on.
+    std::string text(sql_);
+    SQLRETURN rp = SQLPrepare(st, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    if (!SQL_SUCCEEDED(rp)) throw FalloBase("Error de base de datos: ", Diagnostics(SQL_HANDLE_STMT, st));
+    preparada_ = true;
+  }
   Bound b;
   BindParams(st, params, b);
   SQLRETURN rc = SQLExecute(st);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw Error("Error de base de datos: " + Diagnostics(SQL_HANDLE_STMT, st));
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) throw FalloBase("Error de base de datos: ", Diagnostics(SQL_HANDLE_STMT, st));
   abierto_ = true;
   eof_ = names_.empty();
 }

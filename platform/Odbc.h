@@ -30,9 +30,9 @@ class Query {
   Query(Query&&) noexcept;
   Query& operator=(Query&&) noexcept;
 
-  // Runs the same prepared statement again with other parameters (a query
-  // repeated per row of a list is parsed once); the rows read so far are
-  // dropped.
+  // Runs the same statement again with other parameters; it is prepared at
+  // its first repetition, so that a query repeated per row of a list is
+  // parsed once. The rows read so far are dropped.
   void Repite(const Params& params);
 
   bool Next();  // false at the end of the rows
@@ -59,6 +59,7 @@ class Query {
   void Close();
   void* stmt_ = nullptr;
   bool abierto_ = false;  // a cursor is open on the statement
+  bool preparada_ = false;  // prepared for Repite (the first run goes directly)
   std::string sql_;
   std::vector<std::string> names_;
   std::vector<short> types_;

@@ -73,11 +73,15 @@ std::string SesionTerminada(TVIDUZADUDA& m, const std::string& motivo) {
   return "index.htm";
 }
 
-// Step 3: a connection dropped since start-up (database restarted, network
-// cut) is opened again before anything uses it.
+// Step 3: the request gets a working connection before anything uses it. A
+// connection opened here has just been proven by the opening itself; one
+// already open (a process that answers more than one request) may have been
+// dropped since (database restarted, network cut) and is probed. Either
+// failure drops it and opens it again with the stored credentials read anew.
 void CompruebaConexion(TVIDUZADUDA& m) {
   try {
-    db::Query q(m.Conexion(), "select * from accesos", {}, 1);
+    if (m.Nucleo().Conectado()) db::Query q(m.Conexion(), "select * from accesos", {}, 1);
+    else m.Conexion();
   } catch (const std::exception& e) {
     Escribe(e.what());
     m.CierraConexion();
@@ -643,8 +647,11 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   m.Usuario.SesionId = Campo(m, "SESIONID");
   Escribe("Procesa Accion: " + Recorta(m.Accion));
   m.VacioSQL = m.Nucleo().EsOracle() ? "'-'" : "''";
-  CompruebaConexion(m);
-  if (m.Accion.empty() && !Campo(m, "PETICION").empty()) return PeticionFirmada(m);
+  // The login page reads nothing from the database: it opens none (a
+  // template tag that needs it opens it on first use).
+  bool paginaEntrada = m.Accion.empty() && Campo(m, "PETICION").empty();
+  if (!paginaEntrada) CompruebaConexion(m);
+  if (m.Accion.empty() && !paginaEntrada) return PeticionFirmada(m);
   try {
     std::string pagina = Despacha(m);
     MarcaPaciente(m);

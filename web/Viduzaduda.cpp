@@ -63,9 +63,10 @@ void TVIDUZADUDA::LeeConfiguracion() {
   DirSesion = DirOf(sinBarra) + "sesion/";
   UrlPDF = "pdf/";
   LeeAjustes();
-  // The kernel reads its own settings and opens the database; a database it
-  // cannot reach leaves it unconnected for the dispatcher's check to retry.
-  nucleo_ = std::make_unique<Tnucleus>(DirPrograma);
+  // The kernel reads its own settings; the database opens when the request
+  // first needs it (the dispatcher's check, for every request but the login
+  // page), so that a request that needs none does not pay for it.
+  nucleo_ = std::make_unique<Tnucleus>(DirPrograma, Tnucleus::Apertura::AlUsarla);
   VacioSQL = nucleo_->EsOracle() ? "'-'" : "''";
   for (size_t i = 0; i < NombresDemo.size(); ++i)
     if (NombresDemo[i].empty()) NombresDemo[i] = nucleo_->Ajustes().DEMO[i];
@@ -125,8 +126,8 @@ std::string TVIDUZADUDA::AplicaSustituciones(const std::string& texto) const {
   return t;
 }
 
-// The kernel's connection, opened again when start-up could not open it or a
-// failed check dropped it.
+// The kernel's connection, opened on first use, or again when a failed
+// check dropped it.
 db::Connection& TVIDUZADUDA::Conexion() {
   Tnucleus& n = Nucleo();
   if (!n.Conectado()) n.Reconecta();

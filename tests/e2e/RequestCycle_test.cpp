@@ -116,3 +116,24 @@ TEST(RequestCycleSite, OldGeneratedFilesArePurged) {
   EXPECT_FALSE(vv::FileExists(pdf + "viejo.csv"));
   EXPECT_TRUE(vv::FileExists(pdf + "reciente.pdf"));
 }
+
+// The login page reads nothing from the database and opens no connection to
+// it; any other request still opens it first and, when it cannot, answers
+// the one-line page with the driver's reason.
+TEST(RequestCycleDatabase, OnlyRequestsThatUseTheDatabaseOpenIt) {
+  Site s(false);
+  std::string ini = vv::ReadWholeFile(s.CgiBin() + "nucleus.ini").value_or("");
+  size_t base = ini.find("Database=");
+  ASSERT_NE(base, std::string::npos);
+  ini.replace(base, ini.find_first_of("\r\n", base) - base, "Database=/no/existe/lab.db");
+  vv::WriteWholeFile(s.CgiBin() + "nucleus.ini", ini);
+  Answer login = s.Get("");
+  EXPECT_NE(login.body.find("name=\"USR\""), std::string::npos) << login.body;
+  EXPECT_EQ(LogText(s).find("Conexion: "), std::string::npos);
+  Answer menu = s.Get("ACCION=MENU&SESIONID=x");
+  EXPECT_EQ(menu.body.rfind("<html><body>", 0), 0u) << menu.body;
+  EXPECT_NE(menu.body.find("No se puede conectar con la base de datos"), std::string::npos) << menu.body;
+  std::string log = LogText(s);
+  EXPECT_NE(log.find("Conexion: "), std::string::npos);
+  EXPECT_NE(log.find("intenta abrir base"), std::string::npos);
+}

@@ -394,6 +394,23 @@ TEST_P(NucleoBD, ConsultaRepetidaConOtrosValores) {
   EXPECT_EQ(k->ValorConsulta("select DESCRIPCION from PRUEBAS where CODIGO='COLE'"), "Colesterol");
 }
 
+// What a query tells of its columns (width of a text, binary content)
+// comes with it when it is handed on.
+TEST_P(NucleoBD, LaConsultaEntregadaConservaSusColumnas) {
+  auto k = sitio->Nucleo();
+  db::Query a(k->Conexion(), "select DESCRIPCION, ANAGRAMA from ANAGRAMAS where 1=0");
+  EXPECT_EQ(a.ColumnSize(0), 80u);
+  EXPECT_FALSE(a.IsBinary(0));
+  EXPECT_TRUE(a.IsBinary(1));
+  db::Query b(std::move(a));
+  EXPECT_EQ(b.ColumnSize(0), 80u);
+  EXPECT_TRUE(b.IsBinary(1));
+  db::Query c(k->Conexion(), "select CODIGO from PRUEBAS where 1=0");
+  c = std::move(b);
+  EXPECT_EQ(c.ColumnSize(0), 80u);
+  EXPECT_TRUE(c.IsBinary(1));
+}
+
 TEST_P(NucleoBD, NumeracionDeFicherosTemporales) {
   auto k = sitio->Nucleo();
   std::string t1 = k->FicheroTemporal();
