@@ -27,12 +27,7 @@ class ListasProgramaTest : public ::testing::Test {
   }
 
   static std::string Sesion(const std::string& usr, const std::string& pwd) {
-    Answer a = site_->Get("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t p = a.body.find(marca);
-    if (p == std::string::npos) return "";
-    p += marca.size();
-    return a.body.substr(p, a.body.find('"', p) - p);
+    return site_->Sesion("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
   }
   static std::string Sql(const std::string& consulta) {
     return Shell("sqlite3 " + site_->Dir() + "/data/lab.db \"" + consulta + "\"");

@@ -40,12 +40,7 @@ class ServicioInformesTest : public ::testing::Test {
   void SetUp() override { servicio_->Modo("normal"); }
 
   static std::string Sesion(const std::string& usr, const std::string& pwd) {
-    Answer a = site_->Get("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t p = a.body.find(marca);
-    if (p == std::string::npos) return "";
-    p += marca.size();
-    return a.body.substr(p, a.body.find('"', p) - p);
+    return site_->Sesion("ACCION=ACCESO&USR=" + usr + "&PWD=" + pwd);
   }
   static std::string Kode(long long sid, int fecha) {
     return CodigoEnlace(sid, fecha, ClavesDeInstalacion(site_->CgiBin()).enlace);

@@ -31,6 +31,15 @@ std::vector<std::string> Lineas(const std::string& salida) {
   return filas;
 }
 
+std::string Site::Sesion(const std::string& entrada) const {
+  Answer a = Get(entrada);
+  const std::string marca = "name=\"SESIONID\" value=\"";
+  size_t p = a.body.find(marca);
+  if (p == std::string::npos) return "";
+  p += marca.size();
+  return a.body.substr(p, a.body.find('"', p) - p);
+}
+
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -31,6 +31,8 @@ class Site {
   Answer Post(const std::string& body, const std::string& query = "",
               const std::map<std::string, std::string>& env = {}) const;
   Answer Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const;
+  // The session a login request opens ("ACCION=ACCESO&USR=...&PWD=..."), "" if none.
+  std::string Sesion(const std::string& entrada) const;
 
  private:
   std::string dir_;

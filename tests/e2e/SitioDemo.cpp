@@ -55,13 +55,6 @@ void SitioDemoTest::Ejecuta(const std::string& sql) const {
   Shell(sitio_->consulta + " " + Quote(sql) + " >/dev/null 2>&1");
 }
 
-std::string SitioDemoTest::Sesion(const std::string& entrada) const {
-  Answer a = S().Get(entrada);
-  const std::string marca = "name=\"SESIONID\" value=\"";
-  size_t p = a.body.find(marca);
-  if (p == std::string::npos) return "";
-  p += marca.size();
-  return a.body.substr(p, a.body.find('"', p) - p);
-}
+std::string SitioDemoTest::Sesion(const std::string& entrada) const { return S().Sesion(entrada); }
 
 }  // namespace vv::test
