@@ -108,12 +108,7 @@ class Administracion : public ::testing::TestWithParam<std::string> {
     if (!s_) GTEST_SKIP() << "VV_TEST_PGSERVER no definido";
   }
   std::string Login(const std::string& usr, const std::string& pwd) {
-    Answer a = s_->site->Get("ACCION=ACCESO&USR=" + Codifica(usr) + "&PWD=" + Codifica(pwd));
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t i = a.body.find(marca);
-    if (i == std::string::npos) return std::string();
-    i += marca.size();
-    return a.body.substr(i, a.body.find('"', i) - i);
+    return vv::test::SesionDe(s_->site->Get("ACCION=ACCESO&USR=" + Codifica(usr) + "&PWD=" + Codifica(pwd)).body);
   }
   std::string Admin() {
     std::string s = Login("ADMIN", "demo-admin");

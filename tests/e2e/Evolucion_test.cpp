@@ -32,11 +32,7 @@ size_t Cuenta(const std::string& texto, const std::string& trozo) {
 }
 
 std::string SesionDe(const Answer& a) {
-  const std::string marca = "name=\"SESIONID\" value=\"";
-  size_t i = a.body.find(marca);
-  if (i == std::string::npos) return std::string();
-  i += marca.size();
-  return a.body.substr(i, a.body.find('"', i) - i);
+  return vv::test::SesionDe(a.body);
 }
 
 // Analysis 9000 + i of patient EVO1 on the first day of the i-th month from

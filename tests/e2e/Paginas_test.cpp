@@ -39,11 +39,7 @@ std::string Has(const std::string& body, const std::string& texto) {
 
 // The session identifier that a page carries in its hidden SESIONID field.
 std::string SesionDe(const Answer& a) {
-  const std::string marca = "name=\"SESIONID\" value=\"";
-  size_t i = a.body.find(marca);
-  if (i == std::string::npos) return std::string();
-  i += marca.size();
-  return a.body.substr(i, a.body.find('"', i) - i);
+  return vv::test::SesionDe(a.body);
 }
 
 // A patient look-up host for one or more connections on a free loopback port.

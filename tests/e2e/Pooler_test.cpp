@@ -14,17 +14,11 @@
 #include "Site.h"
 #include "platform/Files.h"
 
+using vv::test::Quote;
 using vv::test::Shell;
 using vv::test::Site;
 
 namespace {
-
-// A word for the shell, whatever quotes it holds.
-std::string Q(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
 
 class PoolerPostgres : public ::testing::Test {
  protected:
@@ -38,7 +32,7 @@ class PoolerPostgres : public ::testing::Test {
     clave_ = "Pw" + std::to_string(std::random_device{}()) + "x";
     Admin("CREATE ROLE " + rol_ + " LOGIN CREATEDB PASSWORD '" + clave_ + "'");
     // Only this role must prove its password (the others keep trust).
-    Shell("sed -i '1i host all " + rol_ + " 127.0.0.1/32 scram-sha-256' " + Q(hba_));
+    Shell("sed -i '1i host all " + rol_ + " 127.0.0.1/32 scram-sha-256' " + Quote(hba_));
     Admin("SELECT pg_reload_conf()");
   }
   void TearDown() override {
@@ -46,11 +40,11 @@ class PoolerPostgres : public ::testing::Test {
     site_.reset();
     Admin("DROP DATABASE IF EXISTS " + rol_ + " WITH (FORCE)");
     Admin("DROP ROLE IF EXISTS " + rol_);
-    Shell("sed -i '/^host all " + rol_ + " /d' " + Q(hba_));
+    Shell("sed -i '/^host all " + rol_ + " /d' " + Quote(hba_));
     Admin("SELECT pg_reload_conf()");
   }
   std::string Admin(const std::string& sql) const {
-    return Shell("cd / && psql -X -A -t -q " + Q(servidor_ + " dbname=postgres") + " -c " + Q(sql) + " 2>&1");
+    return Shell("cd / && psql -X -A -t -q " + Quote(servidor_ + " dbname=postgres") + " -c " + Quote(sql) + " 2>&1");
   }
 
   std::string servidor_, hba_, rol_, clave_;
@@ -60,11 +54,11 @@ class PoolerPostgres : public ::testing::Test {
 TEST_F(PoolerPostgres, GuardaSoloElSecretoDelServidorYSoloEscuchaEnLoopback) {
   std::string conexion = std::regex_replace(servidor_, std::regex("user=[^ ]*"), "user=" + rol_) +
                          " password=" + clave_ + " dbname=" + rol_;
-  site_ = std::make_unique<Site>(true, "--postgres " + Q(conexion) + " --crear-pg --pooler --pooler-admin " +
-                                           Q(servidor_ + " dbname=postgres"));
+  site_ = std::make_unique<Site>(true, "--postgres " + Quote(conexion) + " --crear-pg --pooler --pooler-admin " +
+                                           Quote(servidor_ + " dbname=postgres"));
   std::string dir = site_->Dir() + "/pooler/";
   int rc = 0;
-  Shell(Q(dir + "start"), &rc);
+  Shell(Quote(dir + "start"), &rc);
   ASSERT_EQ(rc, 0);
 
   std::string secreto = Admin("SELECT rolpassword FROM pg_authid WHERE rolname='" + rol_ + "'");
@@ -72,7 +66,7 @@ TEST_F(PoolerPostgres, GuardaSoloElSecretoDelServidorYSoloEscuchaEnLoopback) {
   EXPECT_EQ(vv::ReadWholeFile(dir + "pgbouncer/userlist.txt").value_or(""),
             "\"" + rol_ + "\" \"" + secreto.substr(0, secreto.size() - 1) + "\"\n");
   // The password is nowhere in the site in the clear (settings, logs, pooler).
-  EXPECT_EQ(Shell("grep -rl " + Q(clave_) + " " + Q(site_->Dir())), "");
+  EXPECT_EQ(Shell("grep -rl " + Quote(clave_) + " " + Quote(site_->Dir())), "");
 
   // The site logs its user in through the pooler, which proves the role to
   // the server with the secret alone.
@@ -82,8 +76,8 @@ TEST_F(PoolerPostgres, GuardaSoloElSecretoDelServidorYSoloEscuchaEnLoopback) {
   std::string puerto = vv::ReadWholeFile(dir + "port").value_or("");
   puerto.pop_back();
   auto consulta = [&](const std::string& clave) {
-    return Shell("cd / && PGPASSWORD=" + Q(clave) + " psql -X -A -t -q " +
-                 Q("host=127.0.0.1 port=" + puerto + " user=" + rol_ + " dbname=" + rol_) +
+    return Shell("cd / && PGPASSWORD=" + Quote(clave) + " psql -X -A -t -q " +
+                 Quote("host=127.0.0.1 port=" + puerto + " user=" + rol_ + " dbname=" + rol_) +
                  " -c 'SELECT 7*6' 2>/dev/null");
   };
   EXPECT_EQ(consulta(clave_), "42\n");
@@ -91,7 +85,7 @@ TEST_F(PoolerPostgres, GuardaSoloElSecretoDelServidorYSoloEscuchaEnLoopback) {
 
   EXPECT_EQ(Shell("ss -Hltn 'sport = :" + puerto + "' | awk '{print $4}'"), "127.0.0.1:" + puerto + "\n");
   auto modo = [&](const std::string& f) {
-    std::string m = Shell("stat -c %a " + Q(dir + f));
+    std::string m = Shell("stat -c %a " + Quote(dir + f));
     return m.substr(0, m.size() - 1);
   };
   EXPECT_EQ(modo(""), getuid() == 0 ? "701" : "700");

@@ -27,11 +27,7 @@ class Portal : public ::testing::Test {
 
   // The session identifier that a page carries in its hidden SESIONID field.
   static std::string SesionDe(const Answer& a) {
-    const std::string marca = "name=\"SESIONID\" value=\"";
-    size_t i = a.body.find(marca);
-    if (i == std::string::npos) return std::string();
-    i += marca.size();
-    return a.body.substr(i, a.body.find('"', i) - i);
+    return vv::test::SesionDe(a.body);
   }
 
   // The actions that the menu page's rows open: check(n) looked up in the

@@ -17,26 +17,12 @@
 
 using vv::test::PuertoLibre;
 using vv::test::Servidor;
+using vv::test::SesionDe;
+using vv::test::Quote;
 using vv::test::Shell;
 using vv::test::Site;
 
 namespace {
-
-// A word for the shell, whatever quotes it holds.
-std::string Q(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-// The session identifier of a page (the hidden field every page carries).
-std::string SesionDe(const std::string& html) {
-  const std::string marca = "name=\"SESIONID\" value=\"";
-  size_t i = html.find(marca);
-  if (i == std::string::npos) return "";
-  i += marca.size();
-  return html.substr(i, html.find('"', i) - i);
-}
 
 class ServidoresPostgres : public ::testing::Test {
  protected:
@@ -51,7 +37,7 @@ class ServidoresPostgres : public ::testing::Test {
     comun_ = tmpl;
     base_ = "vvdos" + std::to_string(getpid());
     puertoA_ = PuertoLibre();
-    a_ = std::make_unique<Site>(true, "--postgres " + Q(servidor_ + " dbname=" + base_) + " --crear-pg --port " +
+    a_ = std::make_unique<Site>(true, "--postgres " + Quote(servidor_ + " dbname=" + base_) + " --crear-pg --port " +
                                           std::to_string(puertoA_) + " --sesiones " + comun_ + "/sesion --generados " +
                                           comun_ + "/pdf");
     puertoB_ = PuertoLibre();
@@ -65,16 +51,16 @@ class ServidoresPostgres : public ::testing::Test {
     b_.reset();
     a_.reset();
     if (!base_.empty())
-      Shell("cd / && psql -X -q " + Q(servidor_ + " dbname=postgres") + " -c 'DROP DATABASE IF EXISTS " + base_ +
+      Shell("cd / && psql -X -q " + Quote(servidor_ + " dbname=postgres") + " -c 'DROP DATABASE IF EXISTS " + base_ +
             " WITH (FORCE)' >/dev/null 2>&1");
-    if (!comun_.empty()) Shell("rm -rf " + Q(comun_));
+    if (!comun_.empty()) Shell("rm -rf " + Quote(comun_));
   }
 
   std::string Url(int puerto, const std::string& ruta) const {
     return "http://127.0.0.1:" + std::to_string(puerto) + ruta;
   }
   std::string Pide(int puerto, const std::string& consulta) const {
-    return Shell("curl -s " + Q(Url(puerto, "/cgi-bin/varuvaro?" + consulta)));
+    return Shell("curl -s " + Quote(Url(puerto, "/cgi-bin/varuvaro?" + consulta)));
   }
   std::string Sesiones() const { return comun_ + "/sesion/"; }
 
@@ -88,7 +74,7 @@ const char* const kMenu = "Consulta de Resultados";
 
 TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo) {
   std::string id = SesionDe(Shell("curl -s --data-binary 'ACCION=ACCESO&USR=DRAPENA&PWD=pena2024' " +
-                                  Q(Url(puertoA_, "/cgi-bin/varuvaro"))));
+                                  Quote(Url(puertoA_, "/cgi-bin/varuvaro"))));
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(access((Sesiones() + id + ".AUTH").c_str(), F_OK), 0) << "la sesion no esta en la carpeta comun";
   EXPECT_NE(Pide(puertoB_, "ACCION=MENU&SESIONID=" + id).find(kMenu), std::string::npos);
@@ -100,7 +86,7 @@ TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo)
   size_t p = lista.find(marca);
   ASSERT_NE(p, std::string::npos) << lista.substr(0, 400);
   std::string csv = lista.substr(p + marca.size(), lista.find('"', p + marca.size()) - p - marca.size());
-  EXPECT_EQ(Shell("curl -s " + Q(Url(puertoA_, "/cgi-bin/pdf/" + csv))).rfind("\"N\xBA Historia\"", 0), 0u);
+  EXPECT_EQ(Shell("curl -s " + Quote(Url(puertoA_, "/cgi-bin/pdf/" + csv))).rfind("\"N\xBA Historia\"", 0), 0u);
 
   // What the purges must leave and what they must take: an expired session
   // (13 hours untouched), the temporary file of a writer that died long ago
@@ -119,13 +105,13 @@ TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo)
       {comun_ + "/pdf/escribiendo.pdf", "1 minute ago", true},
   };
   for (const auto& f : ficheros)
-    Shell("printf 'USR=X\\r\\n' > " + Q(f.ruta) + " && touch -d " + Q(f.edad) + " " + Q(f.ruta));
+    Shell("printf 'USR=X\\r\\n' > " + Quote(f.ruta) + " && touch -d " + Quote(f.edad) + " " + Quote(f.ruta));
 
   // Both servers purge at every round (the stamps removed) while the session
   // is read and rewritten on both at once: every page is still the menu.
   std::vector<std::string> respuestas(40);
   for (int ronda = 0; ronda < 20; ++ronda) {
-    Shell("rm -f " + Q(Sesiones() + ".purga") + " " + Q(comun_ + "/pdf/.purga"));
+    Shell("rm -f " + Quote(Sesiones() + ".purga") + " " + Quote(comun_ + "/pdf/.purga"));
     std::thread otro([&, ronda] { respuestas[2 * ronda] = Pide(puertoA_, "ACCION=MENU&SESIONID=" + id); });
     respuestas[2 * ronda + 1] = Pide(puertoB_, "ACCION=MENU&SESIONID=" + id);
     otro.join();
@@ -135,7 +121,7 @@ TEST_F(ServidoresPostgres, LaSesionSigueEnElOtroServidorYLasPurgasNoTocanLoVivo)
   for (const auto& f : ficheros) EXPECT_EQ(access(f.ruta.c_str(), F_OK) == 0, f.queda) << f.ruta;
   EXPECT_EQ(access((Sesiones() + id + ".AUTH").c_str(), F_OK), 0);
   // No temporary session file of the program is left behind.
-  EXPECT_EQ(Shell("ls " + Q(Sesiones()) + " | grep -c '" + id + ".AUTH.tmp'"), "0\n");
+  EXPECT_EQ(Shell("ls " + Quote(Sesiones()) + " | grep -c '" + id + ".AUTH.tmp'"), "0\n");
 }
 
 }  // namespace

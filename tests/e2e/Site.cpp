@@ -31,13 +31,14 @@ std::vector<std::string> Lineas(const std::string& salida) {
   return filas;
 }
 
-std::string Site::Sesion(const std::string& entrada) const {
-  Answer a = Get(entrada);
+std::string Site::Sesion(const std::string& entrada) const { return SesionDe(Get(entrada).body); }
+
+std::string SesionDe(const std::string& pagina) {
   const std::string marca = "name=\"SESIONID\" value=\"";
-  size_t p = a.body.find(marca);
-  if (p == std::string::npos) return "";
-  p += marca.size();
-  return a.body.substr(p, a.body.find('"', p) - p);
+  size_t i = pagina.find(marca);
+  if (i == std::string::npos) return "";
+  i += marca.size();
+  return pagina.substr(i, pagina.find('"', i) - i);
 }
 
 std::string Quote(const std::string& s) {

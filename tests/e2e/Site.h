@@ -38,6 +38,8 @@ class Site {
   std::string dir_;
 };
 
+// The session identifier a page carries in its hidden SESIONID field, "" if none.
+std::string SesionDe(const std::string& pagina);
 // A shell word holding the text exactly.
 std::string Quote(const std::string& s);
 // Runs a shell command and returns its standard output; exit code in *rc.
