@@ -309,7 +309,7 @@ TEST(EndurecimientoBase, BaseBloqueadaPostgres) {
 }
 
 // A database server that stops answering in the middle of an exchange (here
-// a relay that freezes on the dispatcher's first query) is out of reach of
+// a relay that freezes on the login's read of the web users) is out of reach of
 // the database's own limits: the request's watchdog ends the request with
 // an error page and a log line instead of holding it for good.
 TEST(EndurecimientoBase, ServidorQueDejaDeResponder) {
@@ -322,7 +322,7 @@ TEST(EndurecimientoBase, ServidorQueDejaDeResponder) {
   std::string fuente = VV_SOURCE_DIR;
   std::string dir = s.Dir() + "/congela";
   Shell("mkdir -p '" + dir + "' && (setsid '" + fuente + "/tests/pg/congela.py' " + puertoPg +
-        " accesos > '" + dir + "/puerto' 2>/dev/null & echo $! > '" + dir + "/pid')");
+        " webusr > '" + dir + "/puerto' 2>/dev/null & echo $! > '" + dir + "/pid')");
   std::string puerto;
   for (int i = 0; i < 100 && puerto.empty(); ++i) {
     usleep(50000);
