@@ -5,6 +5,9 @@
 # connects through the site's ODBC driver and runs one small query (the floor
 # of any request that reads the database; see floor_base for a site's string).
 # After prepara_bench BUILDDIR: $build, $work, $work/floor and $work/floor_odbc.
+# A request gets its QUERY_STRING from env(1), and so every command of one
+# hyperfine run, the floors included, is started through env: each pays the
+# same extra program start (about 1.5 ms here), not the requests alone.
 prepara_bench() {
   build="$1"
   command -v hyperfine >/dev/null || install/deps.sh test

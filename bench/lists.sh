@@ -59,7 +59,7 @@ run_bench() {  # NAME SITE CONNSTRING
   # One warm request fills the caches and shows what each list holds, its
   # peak memory, the peak above the floor's less the page's own size (the
   # goal keeps it under 8 MB) and its page faults.
-  local args=(-n "floor ODBC" "$work/floor_odbc '$conn'")
+  local args=(-n "floor ODBC" "env $work/floor_odbc '$conn'")
   while IFS='|' read -r etiqueta q; do
     rm -f "$site/cgi-bin/pdf/"*.csv
     (cd "$site/cgi-bin" && REQUEST_METHOD=GET GATEWAY_INTERFACE=CGI/1.1 REMOTE_ADDR=127.0.0.1 \

@@ -44,7 +44,7 @@ done
 uno="$(sqlite3 "$sq/data/lab.db" "SELECT SID FROM ADATOS WHERE DEMO1='M01' AND BAJA='3000-01-01 00:00:00' ORDER BY SID LIMIT 1")"
 
 compara() {  # NAME QUERY (with @SID@ for the session)
-  local nombre=$1 consulta=$2 args=(-n floor "$work/floor")
+  local nombre=$1 consulta=$2 args=(-n floor "env $work/floor")
   for s in sq pg pool; do
     args+=(-n "$nombre, $s" "env QUERY_STRING=${consulta//@SID@/${sid[$s]}} ${!s}/cgi-bin/varuvaro")
   done

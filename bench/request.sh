@@ -15,9 +15,9 @@ sesion="$(QUERY_STRING='ACCION=ACCESO&USR=DRAPENA&PWD=pena2024' "$site/cgi-bin/v
   sed -n 's/.*name="SESIONID" value="\([^"]*\)".*/\1/p' | head -n1)"
 [ -n "$sesion" ] || { echo "request.sh: DRAPENA no entra" >&2; exit 1; }
 hyperfine -N --warmup 20 --runs "${RUNS:-300}" \
-  -n floor "$work/floor" \
-  -n "ODBC floor" "$work/floor_odbc $(floor_base "$site")" \
-  -n "login page" "$site/cgi-bin/varuvaro" \
+  -n floor "env $work/floor" \
+  -n "ODBC floor" "env $work/floor_odbc $(floor_base "$site")" \
+  -n "login page" "env QUERY_STRING= $site/cgi-bin/varuvaro" \
   -n "menu" "env QUERY_STRING=ACCION=MENU&SESIONID=$sesion $site/cgi-bin/varuvaro" \
   --export-markdown "$work/result.md" --export-json "$work/result.json" >/dev/null
 cat "$work/result.md"

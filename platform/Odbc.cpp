@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <utility>
+#include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -120,19 +121,29 @@ void BindParams(SQLHSTMT st, const Params& params, Bound& b) {
 }
 
 // Reads one column of the current row as text, in chunks; nullopt for NULL.
+// Most values are short and a driver may write the whole buffer it is given
+// (SQLite's pads it with zeros), so the first chunk is small and only a
+// longer value is read on in large ones.
 std::optional<std::string> ReadText(SQLHSTMT st, SQLUSMALLINT col) {
   std::string out;
-  char buf[8192];
+  char corto[512];
+  std::vector<char> largo;
+  char* buf = corto;
+  SQLLEN tam = sizeof corto;
   for (;;) {
     SQLLEN ind = 0;
-    SQLRETURN rc = SQLGetData(st, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+    SQLRETURN rc = SQLGetData(st, col, SQL_C_CHAR, buf, tam, &ind);
     if (rc == SQL_NO_DATA) break;
     Check(rc, SQL_HANDLE_STMT, st, "lectura de columna");
     if (ind == SQL_NULL_DATA) return std::nullopt;
-    size_t n = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? sizeof buf - 1
-                                                                               : static_cast<size_t>(ind);
+    size_t n = (ind == SQL_NO_TOTAL || ind >= tam) ? static_cast<size_t>(tam) - 1 : static_cast<size_t>(ind);
     out.append(buf, n);
     if (rc == SQL_SUCCESS) break;
+    if (largo.empty()) {
+      largo.resize(64 * 1024);
+      buf = largo.data();
+      tam = static_cast<SQLLEN>(largo.size());
+    }
   }
   return out;
 }

@@ -120,8 +120,8 @@ class TVIDUZADUDA {
   // there is a next page, its first row.
   bool ListaPaginada = false;
   long long PrimeraFila = 0;
-  // The query of that paged list, kept for the page indicator, which counts
-  // the whole list only on the pages that show it.
+  // The query of that paged list, without its order, kept for the page
+  // indicator, which counts the whole list only on the pages that show it.
   std::string ConsultaPaginada;
   db::Params ParametrosPaginada;
   std::string CondicionDemos;

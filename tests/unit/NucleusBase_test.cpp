@@ -371,6 +371,32 @@ TEST_P(NucleoBD, AyudantesDeConsulta) {
   EXPECT_THROW(k->PrimeraFila("select * from NO_EXISTE"), Error);
 }
 
+// Texts are read in chunks, a short one first: every length around the
+// chunk sizes comes back whole, in one row, beside short columns.
+TEST_P(NucleoBD, TextosLargosSeLeenEnteros) {
+  auto texto = [](size_t i, size_t largo) {
+    std::string t;
+    for (size_t c = 0; c < largo; ++c) t += static_cast<char>('a' + (c * 7 + i) % 26);
+    return t;
+  };
+  auto& b = sitio->Admin();
+  std::vector<size_t> largos{0, 1, 510, 511, 512, 513, 1023, 1024, 65535, 65536, 65537, 200000};
+  for (size_t i = 0; i < largos.size(); ++i)
+    b.Execute("INSERT INTO AVALOR (SID, FECHA, PRUEBA, MUESTRA, COMENTARIO, BAJA) VALUES (9, 20240101, ?, '', ?, "
+              "'3000-01-01 00:00:00')", {"L" + std::to_string(i), texto(i, largos[i])});
+  db::Query q(sitio->Nucleo()->Conexion(), "SELECT PRUEBA, COMENTARIO, SID FROM AVALOR WHERE SID=9");
+  size_t vistas = 0;
+  while (q.Next()) {
+    size_t i = std::stoul(q.Get(0).substr(1));
+    ASSERT_LT(i, largos.size());
+    EXPECT_EQ(q.Get(1).size(), largos[i]) << q.Get(0);
+    EXPECT_TRUE(q.Get(1) == texto(i, largos[i])) << q.Get(0);
+    EXPECT_EQ(q.Get(2), "9");
+    ++vistas;
+  }
+  EXPECT_EQ(vistas, largos.size());
+}
+
 // One prepared statement run again with other values: after a partial read,
 // after its end, with no rows.
 TEST_P(NucleoBD, ConsultaRepetidaConOtrosValores) {

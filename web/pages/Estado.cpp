@@ -65,17 +65,24 @@ std::string SqlCuentasEstado(const TAjustesLista& a, std::string_view alias) {
          " AND V.STATUS IN ('H','h','I','Y','i','y'))";
 }
 
-char EstadoAnalisis(TVIDUZADUDA& m, long long sid, long long fecha) {
-  TAjustesLista a = LeeAjustesLista(m);
-  db::Query q(m.Conexion(),
-              "SELECT STATUS FROM AVALOR WHERE SID=" + IntToStr(sid) + " AND FECHA=" + IntToStr(fecha) +
-                  " AND BAJA=" + a.T3000);
+char TEstadosAnalisis::Letra(long long sid, long long fecha) {
+  // Grouped by status, an analysis gives a row per status rather than one
+  // per result.
+  db::Params p{IntToStr(sid), IntToStr(fecha)};
+  if (q_) {
+    q_->Repite(p);
+  } else {
+    TAjustesLista a = LeeAjustesLista(m_);
+    q_.emplace(m_.Conexion(), "SELECT STATUS, COUNT(*) FROM AVALOR WHERE SID=? AND FECHA=? AND BAJA=" + a.T3000 +
+                                  " GROUP BY STATUS", p);
+  }
   long long total = 0, pendientes = 0, informados = 0;
-  while (q.Next()) {
-    char e = q.Get(0).empty() ? '\0' : q.Get(0)[0];
-    ++total;
-    if (EsPendiente(e)) ++pendientes;
-    if (EsInformado(e)) ++informados;
+  while (q_->Next()) {
+    char e = q_->Get(0).empty() ? '\0' : q_->Get(0)[0];
+    long long n = IntDef(q_->Get(1), 0);
+    total += n;
+    if (EsPendiente(e)) pendientes += n;
+    if (EsInformado(e)) informados += n;
   }
   return LetraEstado(total, pendientes, informados);
 }

@@ -4,8 +4,11 @@
 // sends of the user's centre.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/Odbc.h"
 
 namespace vv {
 
@@ -28,8 +31,17 @@ std::string IconoEstado(char letra);
 // Three SQL columns counting the live results of the analysis aliased
 // `alias`: all, pending, reported.
 std::string SqlCuentasEstado(const TAjustesLista& a, std::string_view alias);
-// The status mark of one analysis read from the database.
-char EstadoAnalisis(TVIDUZADUDA& m, long long sid, long long fecha);
+// The status marks of analyses whose rows were read without their counts
+// (a page of a longer list): one statement, parsed once, serves them all.
+class TEstadosAnalisis {
+ public:
+  explicit TEstadosAnalisis(TVIDUZADUDA& m) : m_(m) {}
+  char Letra(long long sid, long long fecha);
+
+ private:
+  TVIDUZADUDA& m_;
+  std::optional<db::Query> q_;
+};
 
 // The monitor (SeleccionaMonitor, TablaMonitor, web/pages/Monitor.h) and the
 // table of batch sends of the state page (EstadoEnvios, web/pages/Envios.h)

@@ -647,12 +647,14 @@ void LeeFilas(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::str
 // One page of a paged list (and the first row of the next, which tells
 // whether there is one). The whole list stops at kMaxSinLimite rows, and a
 // page asked past its end is the first page.
+// `orden` is kept apart: counting the whole list needs no order, and an
+// ordered count would sort every row of it.
 void LeePagina(TVIDUZADUDA& m, const TAjustesLista& a, const std::vector<std::string>& demos,
-               const std::string& sql, const db::Params& params) {
+               const std::string& sql, const std::string& orden, const db::Params& params) {
   long long desde = m.FechaDesde > 0 && m.FechaDesde < kMaxSinLimite ? m.FechaDesde : 0;
   for (;;) {
     long long n = std::min<long long>(m.TamPagina + 1, kMaxSinLimite - desde);
-    std::string pagina = sql + " LIMIT " + IntToStr(n) + " OFFSET " + IntToStr(desde);
+    std::string pagina = sql + orden + " LIMIT " + IntToStr(n) + " OFFSET " + IntToStr(desde);
     Escribe(pagina);
     LeeFilas(m, a, demos, pagina, params, static_cast<int>(n), true, false);
     if (!m.ListaResultados.empty() || desde == 0) break;
@@ -773,14 +775,16 @@ void PreparaLista(TVIDUZADUDA& m, bool todasVisibles) {
     }
     sql = "SELECT " + ClausulaTop(a, max) + " A.PID, A.APE1, A.APE2, A.NOMBRE" + ColumnasWeb(a) + cols +
           " FROM PACIENTE A, ADATOS B WHERE A.PID=B.PID AND A.BAJA=" + T + " AND B.BAJA=" + T + sel + cond +
-          AnadeFragmento(m.FiltroB) + " ORDER BY B.FECHA DESC, B.SID" + (paginada ? "" : ClausulaLimite(a, max));
+          AnadeFragmento(m.FiltroB);
     params.insert(params.end(), pCond.begin(), pCond.end());
+    const char* orden = " ORDER BY B.FECHA DESC, B.SID";
+    if (paginada) {
+      LeePagina(m, a, demos, sql, orden, params);
+      return;
+    }
+    sql += orden + ClausulaLimite(a, max);
   }
 
-  if (paginada) {
-    LeePagina(m, a, demos, sql, params);
-    return;
-  }
   Escribe(sql);
   LeeFilas(m, a, demos, sql, params, max, modo != 'P' && modo != 'A', completa);
   Escribe(sql);
@@ -825,8 +829,8 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
   c.html += "</TR>\r\n";
 }
 
-char LetraFila(TVIDUZADUDA& m, const std::vector<std::string>& fila, const TPosicionesFila& p) {
-  if (fila[p.total].empty()) return EstadoAnalisis(m, IntDef(fila[p.sid], 0), IntDef(fila[p.fecha], 0));
+char LetraFila(TDescripciones& d, const std::vector<std::string>& fila, const TPosicionesFila& p) {
+  if (fila[p.total].empty()) return d.Estado(IntDef(fila[p.sid], 0), IntDef(fila[p.fecha], 0));
   return LetraEstado(IntDef(fila[p.total], 0), IntDef(fila[p.pendientes], 0), IntDef(fila[p.informados], 0));
 }
 
@@ -836,7 +840,7 @@ TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripcio
                              const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
   TCeldasAnalisis c;
   bool externa = m.ListaExterna;
-  char letra = externa ? LetraEstadoExterno(fila[kEstadoExterno]) : LetraFila(m, fila, p);
+  char letra = externa ? LetraEstadoExterno(fila[kEstadoExterno]) : LetraFila(d, fila, p);
   long long sid = IntDef(fila[externa ? kSidExterno : p.sid], 0);
   long long fecha = IntDef(fila[externa ? kFechaExterna : p.fecha], 0);
   c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
@@ -884,21 +888,21 @@ class TConsultaPaciente {
   }
 
   // Reads the latest analyses of many patients at once, a hundred patients
-  // a query, where the dialect numbers rows within each patient: a list of
-  // recent analyses names hundreds of patients, and one query each costs
-  // more than the page itself.
+  // a query, where the dialect can page: a list of recent analyses names
+  // hundreds of patients, and one query each costs more than the page
+  // itself. The rows come patient by patient, latest first, and each
+  // patient keeps its first `max_` (numbering the rows in the database
+  // instead costs a second sort of them all).
   void Precarga(TVIDUZADUDA& m, std::vector<std::string> pids) {
     if (!PaginaEnBase(a_)) return;
     std::sort(pids.begin(), pids.end());
     pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     for (size_t i = 0; i < pids.size(); i += kCodigosPorConsulta) {
       size_t fin = std::min(pids.size(), i + kCodigosPorConsulta);
-      std::string sql = "SELECT * FROM (SELECT A.PID" + cols_ +
-                        ", ROW_NUMBER() OVER (PARTITION BY B.PID ORDER BY B.FECHA DESC, B.SID) AS VVORDEN"
-                        " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" + a_.T3000 + " AND B.PID IN (?";
+      std::string sql = "SELECT A.PID" + cols_ + " FROM ADATOS B, PACIENTE A WHERE A.PID=B.PID AND A.BAJA=" +
+                        a_.T3000 + " AND B.PID IN (?";
       for (size_t k = i + 1; k < fin; ++k) sql += ",?";
-      sql += ") AND B.BAJA=" + a_.T3000 + condicion_ + ") VVANALISIS WHERE VVORDEN<=" + IntToStr(max_) +
-             " ORDER BY VVORDEN";
+      sql += ") AND B.BAJA=" + a_.T3000 + condicion_ + " ORDER BY B.PID, B.FECHA DESC, B.SID";
       db::Params p = params_;
       p.insert(p.end(), pids.begin() + static_cast<long>(i), pids.begin() + static_cast<long>(fin));
       p.insert(p.end(), extra_.begin(), extra_.end());
@@ -1076,7 +1080,7 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
         html += "<TR class=" + ClaseFila(lineas++) + " valign=\"top\"><TD>&nbsp;</TD><TD>&nbsp;</TD>";
         inicioCsv = "\"\",\"\"";
       }
-      char letra = LetraFila(m, f, pos);
+      char letra = LetraFila(desc, f, pos);
       long long sid = IntDef(f[pos.sid], 0), fecha = IntDef(f[pos.fecha], 0);
       TCeldasAnalisis c;
       c.html = "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +

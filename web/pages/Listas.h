@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Odbc.h"
+#include "web/pages/Estado.h"
 
 namespace vv {
 
@@ -125,6 +126,8 @@ class TDescripciones {
   // A built-in fragment after the installation's substitutions: the list
   // draws the same buttons on every row, so each is substituted once.
   const std::string& Sustituido(const char* fragmento);
+  // The status mark of an analysis whose row was read without its counts.
+  char Estado(long long sid, long long fecha) { return estados_.Letra(sid, fecha); }
 
  private:
   std::string Descripcion(const std::string& codigo, bool& hallada);
@@ -133,6 +136,7 @@ class TDescripciones {
   std::map<std::string, std::pair<bool, std::string>> cache_;
   std::map<std::string, std::string, std::less<>> enlaces_;
   std::map<const char*, std::string> sustituidos_;
+  TEstadosAnalisis estados_{m_};
 };
 // The test list text as clickable names (HTML-escaped).
 std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
