@@ -455,11 +455,19 @@ const std::string& TDescripciones::Sustituido(const char* fragmento) {
   return it->second;
 }
 
+// "\+" between tests becomes ",", and the other "\" and "+" go.
 std::string PruebasTexto(std::string_view pruebas) {
-  std::string t = ReemplazaTexto(pruebas, "\\+", ",", kReemplazaTodo);
   std::string r;
-  for (char c : t)
-    if (c != '\\' && c != '+') r += c;
+  r.reserve(pruebas.size());
+  for (size_t i = 0; i < pruebas.size(); ++i) {
+    char c = pruebas[i];
+    if (c == '\\' && i + 1 < pruebas.size() && pruebas[i + 1] == '+') {
+      r += ',';
+      ++i;
+    } else if (c != '\\' && c != '+') {
+      r += c;
+    }
+  }
   return r;
 }
 
@@ -475,11 +483,16 @@ std::string IconoBloqueo(const TAjustesLista& a, std::string_view valor) {
 
 namespace {
 
+// The values of the buttons of one analysis row.
+struct TDatosBoton {
+  TDatosBoton(long long sid, long long fecha, const std::string& nombre)
+      : sid(IntToStr(sid)), fecha(FechaTexto(fecha)), nombre(EscapaTexto(nombre)), numero(IntToStr(fecha)) {}
+  std::string sid, fecha, nombre, numero;
+};
+
 // One button of an analysis row: the report (tipo "") or its evolution ("E").
-std::string BotonAnalisis(TDescripciones& d, const char* formato, long long sid, long long fecha,
-                          const std::string& nombre, const char* tipo) {
-  std::string s = IntToStr(sid);
-  return Rellena(d.Sustituido(formato), {s, FechaTexto(fecha), EscapaTexto(nombre), s, IntToStr(fecha), tipo});
+std::string BotonAnalisis(TDescripciones& d, const char* formato, const TDatosBoton& b, const char* tipo) {
+  return Rellena(d.Sustituido(formato), {b.sid, b.fecha, b.nombre, b.sid, b.numero, tipo});
 }
 
 const char* const kBotonInforme =
@@ -492,11 +505,12 @@ const char* const kBotonEvolucion =
 }  // namespace
 
 std::string BotonInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre) {
-  return BotonAnalisis(d, kBotonInforme, sid, fecha, nombre, "");
+  return BotonAnalisis(d, kBotonInforme, TDatosBoton(sid, fecha, nombre), "");
 }
 
 std::string BotonesInforme(TDescripciones& d, long long sid, long long fecha, const std::string& nombre) {
-  return BotonInforme(d, sid, fecha, nombre) + BotonAnalisis(d, kBotonEvolucion, sid, fecha, nombre, "E");
+  TDatosBoton b(sid, fecha, nombre);
+  return BotonAnalisis(d, kBotonInforme, b, "") + BotonAnalisis(d, kBotonEvolucion, b, "E");
 }
 
 // ---- CSV -------------------------------------------------------------------
