@@ -223,7 +223,12 @@ TEST_F(ListasTest, MarcasDeEstado) {
     EXPECT_NE(html.find(std::string("public/images/") + c.icono + ".gif"), std::string::npos) << c.sid;
     EXPECT_NE(Csv(*m).find("\"" + std::string(1, c.letra) + "\",\"" + std::to_string(c.sid) + "\""), std::string::npos)
         << c.sid;
-    EXPECT_EQ(EstadoAnalisis(*m, c.sid, Dia(c.sid == 501 ? 1 : c.sid == 502 ? 2 : c.sid == 503 ? 3 : 0)), c.letra);
+    // The same statement serves a second analysis and the first again.
+    TEstadosAnalisis estados(*m);
+    long long dia = Dia(c.sid == 501 ? 1 : c.sid == 502 ? 2 : c.sid == 503 ? 3 : 0);
+    EXPECT_EQ(estados.Letra(c.sid, dia), c.letra);
+    EXPECT_EQ(estados.Letra(504, Dia(0)), 'N');
+    EXPECT_EQ(estados.Letra(c.sid, dia), c.letra);
   }
   // The paged mode counts the results of the rows it shows, not in the query.
   auto d = Modulo();
