@@ -69,15 +69,16 @@ TABLES = [
         C('NFAC', 'c(20)'), C('FFACTURA', 'int'), C('ITEMS', 'text'),
         C('QUIEN', 'c(25)'), alta(), baja()],
      ['SID', 'FECHA', 'BAJA'],
-     # The centre and doctor columns (DEMO0, DEMO1) carry the usual access
-     # conditions of web users, and ALTA the latest-analyses list: in these
-     # indexes they are checked before the analysis row is read, so a
-     # patient's analyses of other doctors, or a doctor's older analyses,
-     # cost an index entry only.
+     # The centre, doctor and service columns (DEMO0, DEMO1, DEMO2) carry
+     # the usual access conditions of web users: lists by date read them
+     # with FECHA, the latest-analyses list with ALTA (the registration
+     # time), and a patient's list checks them in ADATOS_PID, so that a
+     # patient's analyses of other doctors cost an index entry only.
      [('ADATOS_PID', ['PID', 'FECHA', 'DEMO0', 'DEMO1']), ('ADATOS_FECHA', ['FECHA', 'SID']),
-      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA', 'ALTA']),
-      ('ADATOS_MEDICO', ['DEMO1', 'FECHA', 'ALTA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA', 'ALTA']),
-      ('ADATOS_PETICION', ['DEMO4'])],
+      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA']),
+      ('ADATOS_MEDICO', ['DEMO1', 'FECHA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA']),
+      ('ADATOS_CENTRO_ALTA', ['DEMO0', 'ALTA']), ('ADATOS_MEDICO_ALTA', ['DEMO1', 'ALTA']),
+      ('ADATOS_SERVICIO_ALTA', ['DEMO2', 'ALTA']), ('ADATOS_PETICION', ['DEMO4'])],
      'analyses (requests): number SID and date FECHA, patient, demographic fields, global state'),
     ('ADATOSVAL', [
         C('SID', 'int', True), C('FECHA', 'int', True), C('QUIEN', 'c(25)'),

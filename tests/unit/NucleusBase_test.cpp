@@ -384,7 +384,8 @@ TEST_P(NucleoBD, TextosLargosSeLeenEnteros) {
   for (size_t i = 0; i < largos.size(); ++i)
     b.Execute("INSERT INTO AVALOR (SID, FECHA, PRUEBA, MUESTRA, COMENTARIO, BAJA) VALUES (9, 20240101, ?, '', ?, "
               "'3000-01-01 00:00:00')", {"L" + std::to_string(i), texto(i, largos[i])});
-  db::Query q(sitio->Nucleo()->Conexion(), "SELECT PRUEBA, COMENTARIO, SID FROM AVALOR WHERE SID=9");
+  auto k = sitio->Nucleo();
+  db::Query q(k->Conexion(), "SELECT PRUEBA, COMENTARIO, SID FROM AVALOR WHERE SID=9");
   size_t vistas = 0;
   while (q.Next()) {
     size_t i = std::stoul(q.Get(0).substr(1));
