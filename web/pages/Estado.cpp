@@ -128,7 +128,8 @@ std::string TablaMonitor(TVIDUZADUDA& m) {
     m.NombreActual = fila[1];
     html += "<TR class=" + ClaseFila(n++) + " valign=\"top\"><TD>" + EscapaTexto(fila[0]) + "</TD><TD>" +
             EscapaTexto(fila[1]) + "</TD>";
-    html += FilaAnalisis(m, a, desc, fila, pos, demos.size()).html;
+    std::string csv;  // the monitor writes no CSV file
+    FilaAnalisis(m, a, desc, fila, pos, demos.size(), {html, csv});
   }
   html += LineaTotal(m, "cablistado", demos.size(), static_cast<long long>(n));
   return html;

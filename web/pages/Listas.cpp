@@ -427,14 +427,22 @@ std::string TDescripciones::DescribePrueba(std::string_view item) {
   return d;
 }
 
+void PruebasHtmlEn(const TAjustesLista& a, TDescripciones& d, std::string_view pruebas, std::string& html) {
+  if (a.SinPruebas()) {
+    html += "&nbsp;";
+    return;
+  }
+  size_t inicio = html.size();
+  RecorrePruebas(pruebas, [&](std::string_view prueba) {
+    if (html.size() != inicio) html += " , ";
+    html += d.EnlacePrueba(prueba);
+  });
+}
+
 std::string PruebasHtml(TVIDUZADUDA& /*m*/, const TAjustesLista& a, TDescripciones& d,
                         std::string_view pruebas) {
-  if (a.SinPruebas()) return "&nbsp;";
   std::string r;
-  RecorrePruebas(pruebas, [&](std::string_view prueba) {
-    if (!r.empty()) r += " , ";
-    r += d.EnlacePrueba(prueba);
-  });
+  PruebasHtmlEn(a, d, pruebas, r);
   return r;
 }
 
@@ -814,9 +822,9 @@ constexpr size_t kSidExterno = 3, kFechaExterna = 4, kEstadoExterno = 10;
 namespace {
 
 // Cells of the list columns, the tests and the buttons of one analysis row,
-// and the matching CSV values.
+// and the matching CSV values, appended to the page and the CSV text.
 void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, const std::vector<std::string>& fila,
-                 const TPosicionesFila& p, size_t nDemos, long long sid, long long fecha, TCeldasAnalisis& c) {
+                 const TPosicionesFila& p, size_t nDemos, long long sid, long long fecha, TCeldasAnalisis c) {
   for (size_t k = 0; k < nDemos; ++k) {
     std::string valor, titulo;
     PartesDemo(fila[p.demos + k], valor, titulo);
@@ -825,7 +833,9 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
     c.csv += "," + ValorCsv(titulo.empty() ? texto : titulo);
   }
   const std::string& pruebas = fila[p.pruebas];
-  c.html += (a.SinPruebas() ? "<TD>" : "<TD width=\"40%\">") + PruebasHtml(m, a, d, pruebas) + "</TD>";
+  c.html += a.SinPruebas() ? "<TD>" : "<TD width=\"40%\">";
+  PruebasHtmlEn(a, d, pruebas, c.html);
+  c.html += "</TD>";
   c.csv += "," + ValorCsv(PruebasTexto(pruebas)) + "\r\n";
   if (m.Usuario.VerInformes) {
     if (m.ListaExterna) {
@@ -850,16 +860,15 @@ char LetraFila(TDescripciones& d, const std::vector<std::string>& fila, const TP
 
 }  // namespace
 
-TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
-                             const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos) {
-  TCeldasAnalisis c;
+void FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, const std::vector<std::string>& fila,
+                  const TPosicionesFila& p, size_t nDemos, TCeldasAnalisis c) {
   bool externa = m.ListaExterna;
   char letra = externa ? LetraEstadoExterno(fila[kEstadoExterno]) : LetraFila(d, fila, p);
   long long sid = IntDef(fila[externa ? kSidExterno : p.sid], 0);
   long long fecha = IntDef(fila[externa ? kFechaExterna : p.fecha], 0);
-  c.html = "<TD align=center>" + IconoEstado(letra) + "</TD>";
+  c.html += "<TD align=center>" + IconoEstado(letra) + "</TD>";
   c.html += "<TD align=\"right\">" + IntToStr(sid) + "</TD><TD align=\"right\">" + FechaTexto(fecha) + "</TD>";
-  c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
+  c.csv += "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
   if (externa) {
     // The service gives no tests or list columns: their cells stay empty.
     std::vector<std::string> vacia(p.demos + nDemos + 1);
@@ -868,7 +877,6 @@ TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripcio
   } else {
     CeldasResto(m, a, d, fila, p, nDemos, sid, fecha, c);
   }
-  return c;
 }
 
 namespace {
@@ -1080,9 +1088,8 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
             EscapaTexto(fila[1]) + "</TD>";
     std::string inicioCsv = ValorCsv(fila[0]) + "," + ValorCsv(fila[1]);
     if (porAnalisis) {
-      TCeldasAnalisis c = FilaAnalisis(m, a, desc, fila, pos, nDemos);
-      html += c.html;
-      csv += inicioCsv + c.csv;
+      csv += inicioCsv;
+      FilaAnalisis(m, a, desc, fila, pos, nDemos, {html, csv});
       continue;
     }
     porPaciente = true;
@@ -1096,14 +1103,12 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
       }
       char letra = LetraFila(desc, f, pos);
       long long sid = IntDef(f[pos.sid], 0), fecha = IntDef(f[pos.fecha], 0);
-      TCeldasAnalisis c;
-      c.html = "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +
-               IconoBloqueo(a, pos.bloqueo ? f[pos.bloqueo] : std::string()) + AvisoComentario(m, a, f, pos) + "</TD>";
-      c.html += "<TD align=right>" + IntToStr(sid) + "</TD><TD align=right>" + FechaTexto(fecha) + "</TD>";
-      c.csv = "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," + ValorCsv(FechaTexto(fecha));
-      CeldasResto(m, a, desc, f, pos, nDemos, sid, fecha, c);
-      html += c.html;
-      csv += inicioCsv + c.csv;
+      html += "<TD align=center>" + IconoEstado(letra) + IconoWeb(a, pos.web ? f[pos.web] : std::string()) +
+              IconoBloqueo(a, pos.bloqueo ? f[pos.bloqueo] : std::string()) + AvisoComentario(m, a, f, pos) + "</TD>";
+      html += "<TD align=right>" + IntToStr(sid) + "</TD><TD align=right>" + FechaTexto(fecha) + "</TD>";
+      csv += inicioCsv + "," + ValorCsv(std::string(1, letra)) + "," + ValorCsv(IntToStr(sid)) + "," +
+             ValorCsv(FechaTexto(fecha));
+      CeldasResto(m, a, desc, f, pos, nDemos, sid, fecha, {html, csv});
     }
     if (analisis.empty()) html += "</TR>\r\n";
     html += LineaTotal(m, "info", nDemos, static_cast<long long>(analisis.size()));

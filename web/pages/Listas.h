@@ -138,7 +138,9 @@ class TDescripciones {
   std::map<const char*, std::string> sustituidos_;
   TEstadosAnalisis estados_{m_};
 };
-// The test list text as clickable names (HTML-escaped).
+// The test list text as clickable names (HTML-escaped), appended to `html`
+// or returned.
+void PruebasHtmlEn(const TAjustesLista& a, TDescripciones& d, std::string_view pruebas, std::string& html);
 std::string PruebasHtml(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
                         std::string_view pruebas);
 // The test list text as the CSV shows it.
@@ -167,14 +169,18 @@ struct TPosicionesFila {
 };
 TPosicionesFila PosicionesFila(const TAjustesLista& a, size_t nDemos);
 
-// The cells of one analysis row after record number and name (status,
-// number, date, list columns, tests, buttons, row end) and its CSV values.
+// Where the cells of an analysis row go: the page and the CSV text, each
+// row appended in place (a long list's page is written once, not copied
+// row by row).
 struct TCeldasAnalisis {
-  std::string html;
-  std::string csv;
+  std::string& html;
+  std::string& csv;
 };
-TCeldasAnalisis FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d,
-                             const std::vector<std::string>& fila, const TPosicionesFila& p, size_t nDemos);
+// Appends the cells of one analysis row after record number and name
+// (status, number, date, list columns, tests, buttons, row end) and its CSV
+// values.
+void FilaAnalisis(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, const std::vector<std::string>& fila,
+                  const TPosicionesFila& p, size_t nDemos, TCeldasAnalisis c);
 // The total line of the lists and the monitor.
 std::string LineaTotal(TVIDUZADUDA& m, const char* clase, size_t nDemos, long long n);
 // The header of the analysis lists and the monitor.
