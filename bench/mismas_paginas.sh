@@ -6,7 +6,10 @@
 # volume; the answers (head and body) and the list's CSV must match byte
 # for byte.
 #   bench/mismas_paginas.sh REFERENCIA [BUILDDIR] [N M]
-# REFERENCIA is a `varuvaro` program built from the earlier source.
+# REFERENCIA is a `varuvaro` program built from the earlier source. Where the
+# PostgreSQL server binaries are installed (those tests/pg/start.sh uses),
+# the volume is also compared on a PostgreSQL database (N/5 analyses; none
+# with SOLO_SQLITE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ref="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -15,8 +18,13 @@ n=${3:-100000}; m=${4:-20}
 [ -x "$ref" ] || { echo "mismas_paginas.sh: no existe el programa de referencia $ref" >&2; exit 2; }
 [ -x "$build/varuvaro" ] || { echo "mismas_paginas.sh: compile $build primero" >&2; exit 2; }
 work="$(mktemp -d /tmp/vvmismas.XXXXXX)"
-# VV_GUARDA=1 keeps the answers for a look.
-[ -n "${VV_GUARDA:-}" ] && echo "respuestas en $work" || trap 'rm -rf "$work"' EXIT
+pg_root=""
+cleanup() {
+  [ -z "$pg_root" ] || VV_PG_ROOT="$pg_root" tests/pg/stop.sh >/dev/null 2>&1 || true
+  # VV_GUARDA=1 keeps the answers for a look.
+  [ -n "${VV_GUARDA:-}" ] && echo "respuestas en $work" || rm -rf "$work"
+}
+trap cleanup EXIT
 fallos=0
 
 pide() {  # SITE QUERY -> answer on stdout
@@ -113,5 +121,22 @@ for par in "DRAPENA pena2024" "DRLOPEZ lopez2024"; do
   printf "UPDATE WEBUSR SET CLAVE='%s' WHERE CODIGO='%s';\n" "$key" "$1" | sqlite3 -bail "$vol/data/lab.db"
 done
 compara volumen "$vol" DRAPENA pena2024 DRLOPEZ lopez2024
+
+if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ] && [ -z "${SOLO_SQLITE:-}" ]; then
+  echo "== postgresql ($((n / 5)) analisis x $m resultados)"
+  eval "$(tests/pg/start.sh)"
+  pg_root=$VV_PG_ROOT
+  conn="host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=vvmismas"
+  pg="$(install/mksite "$work/pg" --build "$build" --postgres "$conn" --crear-pg --rondas-demo 1000 2>/dev/null)"
+  psql -X -q "host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=postgres" -c "DROP DATABASE vvmismas" >/dev/null
+  install/mkdb.sh postgresql "$conn" --crear --volume "$((n / 5))" "$m" >/dev/null 2>&1
+  for par in "DRAPENA pena2024" "DRLOPEZ lopez2024"; do
+    set -- $par
+    key="$("$pg/cgi-bin/varuvaro-admin" --site "$pg/cgi-bin" clave "$1" "$2" --rondas 1000 | sed "s/'/''/g")"
+    printf "UPDATE WEBUSR SET CLAVE='%s' WHERE CODIGO='%s';\n" "$key" "$1" |
+      PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$conn"
+  done
+  compara postgresql "$pg" DRAPENA pena2024 DRLOPEZ lopez2024
+fi
 
 [ "$fallos" -eq 0 ] && echo "todas las respuestas son iguales" || { echo "$fallos respuestas distintas"; exit 1; }

@@ -428,15 +428,7 @@ std::string TDescripciones::DescribePrueba(std::string_view item) {
 }
 
 void PruebasHtmlEn(const TAjustesLista& a, TDescripciones& d, std::string_view pruebas, std::string& html) {
-  if (a.SinPruebas()) {
-    html += "&nbsp;";
-    return;
-  }
-  size_t inicio = html.size();
-  RecorrePruebas(pruebas, [&](std::string_view prueba) {
-    if (html.size() != inicio) html += " , ";
-    html += d.EnlacePrueba(prueba);
-  });
+  html += a.SinPruebas() ? std::string_view("&nbsp;") : std::string_view(d.EnlacesPruebas(pruebas));
 }
 
 std::string PruebasHtml(TVIDUZADUDA& /*m*/, const TAjustesLista& a, TDescripciones& d,
@@ -455,6 +447,23 @@ const std::string& TDescripciones::EnlacePrueba(std::string_view prueba) {
                                {TextoJs(codigo), TextoJs(m_.Usuario.SesionId),
                                 EscapaTexto(DescribePrueba("+" + std::string(prueba))), EscapaTexto(prueba)});
   return enlaces_.emplace(std::string(prueba), std::move(enlace)).first->second;
+}
+
+const std::string& TDescripciones::EnlacesPruebas(std::string_view pruebas) {
+  auto it = listas_.find(pruebas);
+  if (it != listas_.end()) return it->second;
+  std::string html;
+  RecorrePruebas(pruebas, [&](std::string_view prueba) {
+    if (!html.empty()) html += " , ";
+    html += EnlacePrueba(prueba);
+  });
+  // A list of rows that hardly repeat their tests keeps no more than a few
+  // hundred of them.
+  if (listas_.size() >= kListasGuardadas) {
+    suelta_ = std::move(html);
+    return suelta_;
+  }
+  return listas_.emplace(std::string(pruebas), std::move(html)).first->second;
 }
 
 const std::string& TDescripciones::Sustituido(const char* fragmento) {

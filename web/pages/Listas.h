@@ -123,6 +123,10 @@ class TDescripciones {
   // The clickable name of one test item ("CODE" or "CODE@CONTAINER"): the
   // same tests recur on every row of a list, so each is drawn once.
   const std::string& EnlacePrueba(std::string_view prueba);
+  // The clickable names of a whole test list, " , " between them: the rows
+  // of a page repeat the same few lists (the laboratory's profiles), so
+  // each is drawn once. Valid until the next call.
+  const std::string& EnlacesPruebas(std::string_view pruebas);
   // A built-in fragment after the installation's substitutions: the list
   // draws the same buttons on every row, so each is substituted once.
   const std::string& Sustituido(const char* fragmento);
@@ -135,6 +139,9 @@ class TDescripciones {
   const TAjustesLista& a_;
   std::map<std::string, std::pair<bool, std::string>> cache_;
   std::map<std::string, std::string, std::less<>> enlaces_;
+  static constexpr size_t kListasGuardadas = 256;
+  std::map<std::string, std::string, std::less<>> listas_;
+  std::string suelta_;  // a list drawn when listas_ is full
   std::map<const char*, std::string> sustituidos_;
   TEstadosAnalisis estados_{m_};
 };
