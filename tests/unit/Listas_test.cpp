@@ -35,6 +35,10 @@ TEST(ListasTest, Rellena) {
   EXPECT_EQ(Rellena("<TD width=\"40%\">%s</TD>", {"x"}), "<TD width=\"40%\">x</TD>");
   EXPECT_EQ(Rellena("%s y %s", {"uno"}), "uno y ");
   EXPECT_EQ(Rellena("100%%", {}), "100%");
+  EXPECT_EQ(Rellena("50%", {"x"}), "50%");
+  EXPECT_EQ(Rellena("%", {"x"}), "%");
+  EXPECT_EQ(Rellena("", {"x"}), "");
+  EXPECT_EQ(Rellena("%x%s%", {"y"}), "%xy%");
   // A value is never read as a format.
   EXPECT_EQ(Rellena("%s-%s", {"%s", "b"}), "%s-b");
 }

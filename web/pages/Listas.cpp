@@ -252,22 +252,26 @@ std::string Rellena(std::string_view formato, std::initializer_list<std::string_
   std::string r;
   r.reserve(formato.size() + 64);
   auto it = valores.begin();
-  for (size_t i = 0; i < formato.size(); ++i) {
-    char c = formato[i];
-    if (c == '%' && i + 1 < formato.size()) {
-      char k = formato[i + 1];
-      if (k == '%') {
-        r += '%';
-        ++i;
-        continue;
-      }
-      if (k == 's' || k == 'd') {
-        if (it != valores.end()) r += *it++;
-        ++i;
-        continue;
-      }
+  size_t i = 0;
+  while (i < formato.size()) {
+    // The text up to the next mark goes in whole.
+    size_t p = formato.find('%', i);
+    if (p == std::string_view::npos || p + 1 == formato.size()) {
+      r.append(formato.substr(i));
+      break;
     }
-    r += c;
+    r.append(formato.substr(i, p - i));
+    char k = formato[p + 1];
+    if (k == '%') {
+      r += '%';
+      i = p + 2;
+    } else if (k == 's' || k == 'd') {
+      if (it != valores.end()) r += *it++;
+      i = p + 2;
+    } else {
+      r += '%';
+      i = p + 1;
+    }
   }
   return r;
 }
