@@ -73,10 +73,13 @@ TABLES = [
      # the usual access conditions of web users: lists by date read them
      # with FECHA, the latest-analyses list with ALTA (the registration
      # time), and a patient's list checks them in ADATOS_PID, so that a
-     # patient's analyses of other doctors cost an index entry only.
+     # patient's analyses of other doctors cost an index entry only. The
+     # service list counts its rows from the date indexes alone (service,
+     # live mark and patient in the index).
      [('ADATOS_PID', ['PID', 'FECHA', 'DEMO0', 'DEMO1']), ('ADATOS_FECHA', ['FECHA', 'SID']),
-      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA']),
-      ('ADATOS_MEDICO', ['DEMO1', 'FECHA']), ('ADATOS_SERVICIO', ['DEMO2', 'FECHA']),
+      ('ADATOS_ALTA', ['ALTA']), ('ADATOS_CENTRO', ['DEMO0', 'FECHA', 'DEMO2', 'BAJA', 'PID']),
+      ('ADATOS_MEDICO', ['DEMO1', 'FECHA', 'DEMO2', 'BAJA', 'PID']),
+      ('ADATOS_SERVICIO', ['DEMO2', 'FECHA', 'BAJA', 'PID']),
       ('ADATOS_CENTRO_ALTA', ['DEMO0', 'ALTA']), ('ADATOS_MEDICO_ALTA', ['DEMO1', 'ALTA']),
       ('ADATOS_SERVICIO_ALTA', ['DEMO2', 'ALTA']), ('ADATOS_PETICION', ['DEMO4'])],
      'analyses (requests): number SID and date FECHA, patient, demographic fields, global state'),
