@@ -98,13 +98,8 @@ run_bench sqlite "$sq" "$(floor_base "$sq")"
 
 if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ] && [ -z "${SOLO_SQLITE:-}" ]; then
   echo "== PostgreSQL ($n analisis x $m resultados)"
-  eval "$(tests/pg/start.sh)"
-  pg_root=$VV_PG_ROOT
-  conn="host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=vvlistas"
-  pg="$(install/mksite "$work/pg" --build "$build" --postgres "$conn" --crear-pg 2>/dev/null)"
-  psql -X -q "host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=postgres" -c "DROP DATABASE vvlistas" >/dev/null
-  install/mkdb.sh postgresql "$conn" --crear --volume "$n" "$m" >/dev/null 2>&1
-  set_key "$pg" env PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$conn"
+  sitio_pg_volumen "$work/pg" vvlistas "$build" "$n" "$m"
+  set_key "$pg" env PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$pg_conn"
   # The site keeps its database account in Tarvo.cft; the floor is given it
   # (the test server trusts the account postgres without a password).
   run_bench postgresql "$pg" "$(floor_base "$pg");UID=postgres;PWD="

@@ -12,6 +12,7 @@
 # with SOLO_SQLITE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/comun.sh
 ref="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 build="${2:-build-rel}"
 n=${3:-100000}; m=${4:-20}
@@ -124,17 +125,12 @@ compara volumen "$vol" DRAPENA pena2024 DRLOPEZ lopez2024
 
 if [ -x "${PGBIN:-/usr/lib/postgresql/15/bin}/initdb" ] && [ -z "${SOLO_SQLITE:-}" ]; then
   echo "== postgresql ($((n / 5)) analisis x $m resultados)"
-  eval "$(tests/pg/start.sh)"
-  pg_root=$VV_PG_ROOT
-  conn="host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=vvmismas"
-  pg="$(install/mksite "$work/pg" --build "$build" --postgres "$conn" --crear-pg --rondas-demo 1000 2>/dev/null)"
-  psql -X -q "host=127.0.0.1 port=$VV_PG_PORT user=postgres dbname=postgres" -c "DROP DATABASE vvmismas" >/dev/null
-  install/mkdb.sh postgresql "$conn" --crear --volume "$((n / 5))" "$m" >/dev/null 2>&1
+  sitio_pg_volumen "$work/pg" vvmismas "$build" "$((n / 5))" "$m" --rondas-demo 1000
   for par in "DRAPENA pena2024" "DRLOPEZ lopez2024"; do
     set -- $par
     key="$("$pg/cgi-bin/varuvaro-admin" --site "$pg/cgi-bin" clave "$1" "$2" --rondas 1000 | sed "s/'/''/g")"
     printf "UPDATE WEBUSR SET CLAVE='%s' WHERE CODIGO='%s';\n" "$key" "$1" |
-      PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$conn"
+      PGCLIENTENCODING=WIN1252 psql -X -q -v ON_ERROR_STOP=1 "$pg_conn"
   done
   compara postgresql "$pg" DRAPENA pena2024 DRLOPEZ lopez2024
 fi
