@@ -646,7 +646,6 @@ void ProcesaAccion(TVIDUZADUDA& m) {
   m.Accion = Campo(m, "ACCION");
   m.Usuario.SesionId = Campo(m, "SESIONID");
   Escribe("Procesa Accion: " + Recorta(m.Accion));
-  m.VacioSQL = m.Nucleo().EsOracle() ? "'-'" : "''";
   // The login page reads nothing from the database: it opens none (a
   // template tag that needs it opens it on first use).
   bool paginaEntrada = m.Accion.empty() && Campo(m, "PETICION").empty();
