@@ -224,7 +224,8 @@ TEST_F(ListasTest, MarcasDeEstado) {
     EXPECT_NE(Csv(*m).find("\"" + std::string(1, c.letra) + "\",\"" + std::to_string(c.sid) + "\""), std::string::npos)
         << c.sid;
     // The same statement serves a second analysis and the first again.
-    TEstadosAnalisis estados(*m);
+    TAjustesLista ajustes = LeeAjustesLista(*m);
+    TEstadosAnalisis estados(*m, ajustes);
     long long dia = Dia(c.sid == 501 ? 1 : c.sid == 502 ? 2 : c.sid == 503 ? 3 : 0);
     EXPECT_EQ(estados.Letra(c.sid, dia), c.letra);
     EXPECT_EQ(estados.Letra(504, Dia(0)), 'N');

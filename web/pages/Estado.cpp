@@ -72,8 +72,7 @@ char TEstadosAnalisis::Letra(long long sid, long long fecha) {
   if (q_) {
     q_->Repite(p);
   } else {
-    TAjustesLista a = LeeAjustesLista(m_);
-    q_.emplace(m_.Conexion(), "SELECT STATUS, COUNT(*) FROM AVALOR WHERE SID=? AND FECHA=? AND BAJA=" + a.T3000 +
+    q_.emplace(m_.Conexion(), "SELECT STATUS, COUNT(*) FROM AVALOR WHERE SID=? AND FECHA=? AND BAJA=" + a_.T3000 +
                                   " GROUP BY STATUS", p);
   }
   long long total = 0, pendientes = 0, informados = 0;

@@ -35,11 +35,12 @@ std::string SqlCuentasEstado(const TAjustesLista& a, std::string_view alias);
 // (a page of a longer list): one statement, parsed once, serves them all.
 class TEstadosAnalisis {
  public:
-  explicit TEstadosAnalisis(TVIDUZADUDA& m) : m_(m) {}
+  TEstadosAnalisis(TVIDUZADUDA& m, const TAjustesLista& a) : m_(m), a_(a) {}
   char Letra(long long sid, long long fecha);
 
  private:
   TVIDUZADUDA& m_;
+  const TAjustesLista& a_;
   std::optional<db::Query> q_;
 };
 

@@ -923,9 +923,9 @@ class TConsultaPaciente {
   }
 
   // Reads the latest analyses of many patients at once, a hundred patients
-  // a query, where the dialect can page: a list of recent analyses names
-  // hundreds of patients, and one query each costs more than the page
-  // itself. The rows come patient by patient, latest first, and each
+  // a query, on SQLite and PostgreSQL (other databases keep one query per
+  // patient): a list of recent analyses names hundreds of patients, and one
+  // query each costs more than the page itself. The rows come patient by patient, latest first, and each
   // patient keeps its first `max_` (numbering the rows in the database
   // instead costs a second sort of them all).
   void Precarga(TVIDUZADUDA& m, std::vector<std::string> pids) {

@@ -143,7 +143,7 @@ class TDescripciones {
   std::map<std::string, std::string, std::less<>> listas_;
   std::string suelta_;  // a list drawn when listas_ is full
   std::map<const char*, std::string> sustituidos_;
-  TEstadosAnalisis estados_{m_};
+  TEstadosAnalisis estados_{m_, a_};
 };
 // The test list text as clickable names (HTML-escaped), appended to `html`
 // or returned.
