@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/PdfLibreria.h"
+#include "platform/pdfmodule/CertificateCache.h"
 #include "platform/pdfmodule/Merge.h"
 #include "platform/pdfmodule/ModuleFailure.h"
 #include "platform/pdfmodule/PdfSigner.h"
@@ -54,8 +55,8 @@ int Sign(const char* pdf, size_t pdfSize, const VvPdfSignature* s, VvPdfOutput o
          size_t errorSize) {
   return Guarded(
       [&] {
-        vv::pdfmodule::Pkcs12Signer signer({s->pfx, s->pfxSize}, s->password);
-        return vv::pdfmodule::SignPdf({pdf, pdfSize}, signer, *s);
+        auto signer = vv::pdfmodule::Certificates().Signer({s->pfx, s->pfxSize}, s->password);
+        return vv::pdfmodule::SignPdf({pdf, pdfSize}, *signer, *s);
       },
       vv::pdf::kFirmaHecha, vv::pdf::kFirmaFallida, out, ctx, error, errorSize);
 }

@@ -232,6 +232,40 @@ TEST_F(PdfLibreria, AChangedByteBreaksTheSignature) {
   EXPECT_NE(sig.salida.find("Digest Mismatch"), std::string::npos) << sig.salida;
 }
 
+// The module keeps the certificates it opened; the same file signs again
+// from memory, yet another password or other bytes under the same name are
+// opened anew.
+TEST_F(PdfLibreria, AKeptCertificateServesOnlyItsOwnBytesAndPassword) {
+  std::string entrada = HazPdf(dir_ + "entrada.pdf", {"Informe"});
+  DatosFirma firma = Firma();
+  firma.pfx = dir_ + "propio.pfx";
+  ASSERT_TRUE(WriteWholeFile(firma.pfx, *ReadWholeFile(certs_ + "firma.pfx")));
+  auto firmante = [&]() -> std::string {
+    std::string salida = dir_ + "firmado.pdf", mensaje;
+    if (FirmaFichero(entrada, salida, firma, &mensaje) != kFirmaHecha) return "no firmado: " + mensaje;
+    Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
+    std::remove(salida.c_str());
+    if (sig.salida.find("Signature is Valid.") == std::string::npos) return "no v\xE1lido: " + sig.salida;
+    size_t cn = sig.salida.find("Signer Certificate Common Name: ");
+    return cn == std::string::npos ? sig.salida : sig.salida.substr(cn, sig.salida.find('\n', cn) - cn);
+  };
+  EXPECT_EQ(firmante(), "Signer Certificate Common Name: Laboratorio de pruebas");
+  EXPECT_EQ(firmante(), "Signer Certificate Common Name: Laboratorio de pruebas");
+
+  firma.clave = "otra-clave";
+  EXPECT_EQ(FirmaFichero(entrada, dir_ + "firmado.pdf", firma), kFirmaClaveIncorrecta);
+
+  // A renewed certificate, with a key of its own, written over the same file.
+  firma.clave = "s3creto-Xyz";
+  Resultado r = Ejecuta("cd " + Comillas(dir_) +
+                        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout otro.key"
+                        " -out otro.pem -days 30 -subj '/CN=Laboratorio renovado' >/dev/null"
+                        " && openssl pkcs12 -export -inkey otro.key -in otro.pem -passout pass:s3creto-Xyz"
+                        " -out propio.pfx");
+  ASSERT_EQ(r.estado, 0) << r.salida;
+  EXPECT_EQ(firmante(), "Signer Certificate Common Name: Laboratorio renovado");
+}
+
 TEST_F(PdfLibreria, FailuresAnswerTheirNumberAndLeaveNoSignedFile) {
   std::string entrada = HazPdf(dir_ + "entrada.pdf", {"Informe"});
   std::string noPdf = dir_ + "nopdf.pdf";
