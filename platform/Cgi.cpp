@@ -18,14 +18,24 @@ int HexVal(char c) {
   return -1;
 }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
+// A CGI variable of the request: from its own list when it has one (a
+// resident process), else from the process environment.
+std::string Env(char** envp, std::string_view name) {
+  if (!envp) {
+    const char* v = std::getenv(std::string(name).c_str());
+    return v ? std::string(v) : std::string();
+  }
+  for (char** e = envp; *e; ++e) {
+    std::string_view par(*e);
+    if (par.size() > name.size() && par[name.size()] == '=' && par.compare(0, name.size(), name) == 0)
+      return std::string(par.substr(name.size() + 1));
+  }
+  return std::string();
 }
 
 // The body, when CONTENT_LENGTH is a sane number; a short body is taken as it came.
-std::string ReadBody(std::FILE* in) {
-  std::optional<long long> len = ParseInt(Env("CONTENT_LENGTH"));
+std::string ReadBody(std::FILE* in, char** envp) {
+  std::optional<long long> len = ParseInt(Env(envp, "CONTENT_LENGTH"));
   if (!len || *len <= 0 || static_cast<unsigned long long>(*len) > kMaxBody) return std::string();
   std::string body(static_cast<size_t>(*len), '\0');
   size_t got = std::fread(body.data(), 1, body.size(), in);
@@ -74,17 +84,17 @@ Fields ParseForm(std::string_view s, size_t maxFields, bool* tooMany) {
   return out;
 }
 
-Request ReadRequest(std::FILE* in) {
+Request ReadRequest(std::FILE* in, char** envp) {
   Request r;
-  r.method = Upper(Env("REQUEST_METHOD"));
-  r.remoteAddr = Env("REMOTE_ADDR");
+  r.method = Upper(Env(envp, "REQUEST_METHOD"));
+  r.remoteAddr = Env(envp, "REMOTE_ADDR");
   if (r.method == "GET") {
-    r.queryFields = ParseForm(Env("QUERY_STRING"), kMaxFields, &r.tooManyFields);
+    r.queryFields = ParseForm(Env(envp, "QUERY_STRING"), kMaxFields, &r.tooManyFields);
   } else if (r.method == "POST") {
     // Only URL-encoded forms are understood; any other body gives no fields.
-    std::string type = Lower(Env("CONTENT_TYPE"));
+    std::string type = Lower(Env(envp, "CONTENT_TYPE"));
     if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)
-      r.contentFields = ParseForm(ReadBody(in), kMaxFields, &r.tooManyFields);
+      r.contentFields = ParseForm(ReadBody(in, envp), kMaxFields, &r.tooManyFields);
   }
   return r;
 }

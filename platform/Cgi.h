@@ -33,8 +33,10 @@ struct Request {
   bool tooManyFields = false;  // more than kMaxFields: the fields read are incomplete
 };
 
-// Reads the request from the CGI environment and, for POST, from `in`.
-Request ReadRequest(std::FILE* in = stdin);
+// Reads the request from the CGI variables `envp` ("NAME=value", ending in
+// NULL; nullptr: the process environment, as a CGI program gets them) and,
+// for POST, from `in`.
+Request ReadRequest(std::FILE* in = stdin, char** envp = nullptr);
 
 // The header block of an answer of `bodySize` bytes: status 200, the
 // content type (omitted when empty) and the length.

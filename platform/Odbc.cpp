@@ -266,7 +266,13 @@ std::string MaskPassword(const std::string& cs) {
   return out;
 }
 
-Connection::Connection(const std::string& connectionString, const Limits& limits) {
+std::string ConnectionKey(const std::string& connectionString, const Limits& limits) {
+  return std::to_string(limits.connectS) + "/" + std::to_string(limits.statementS) + "/" +
+         std::to_string(limits.lockS) + "|" + connectionString;
+}
+
+Connection::Connection(const std::string& connectionString, const Limits& limits)
+    : key_(ConnectionKey(connectionString, limits)) {
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
     throw Error("No se puede iniciar ODBC");
@@ -299,9 +305,11 @@ Connection::Connection(const std::string& connectionString, const Limits& limits
   // them is cancelled by the server itself. Both are set by one statement,
   // one round trip of every request's start.
   try {
-    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos)
-      Execute("SELECT set_config('statement_timeout', '" + std::to_string(limits.statementS * 1000) +
-              "', false), set_config('lock_timeout', '" + std::to_string(limits.lockS * 1000) + "', false)");
+    if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos) {
+      sesion_ = "SELECT set_config('statement_timeout', '" + std::to_string(limits.statementS * 1000) +
+                "', false), set_config('lock_timeout', '" + std::to_string(limits.lockS * 1000) + "', false)";
+      Execute(sesion_);
+    }
   } catch (...) {
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -341,6 +349,15 @@ bool Connection::Alive() {
   SQLRETURN rc = SQLGetConnectAttr(static_cast<SQLHDBC>(dbc_), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
   if (SQL_SUCCEEDED(rc)) return dead == SQL_CD_FALSE;
   return true;
+}
+
+void Connection::Reset() {
+  SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
+  SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+  Check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+        SQL_HANDLE_DBC, dbc, "autocommit");
+  if (!sesion_.empty()) Execute(sesion_);
+  else if (!Alive()) throw Error("No hay conexi\xF3n con la base de datos");
 }
 
 std::string Connection::DbmsName() {

@@ -104,12 +104,26 @@ class Connection {
   bool Alive();
   std::string DbmsName();
 
+  // Brings a connection kept from an earlier request back to the state it
+  // had when opened: any transaction left open rolled back, autocommit on,
+  // and the server's session limits set again, which also proves that a
+  // server connection still answers. Raises vv::Error when it does not.
+  void Reset();
+  // What the connection was opened with: the connection string and the
+  // limits. Connections are kept and found again by it.
+  const std::string& Key() const { return key_; }
+
   void* Handle() const { return dbc_; }
 
  private:
   void* env_ = nullptr;
   void* dbc_ = nullptr;
+  std::string key_;
+  std::string sesion_;  // the statement that sets the server's session limits
 };
+
+// The key of a connection opened with these arguments (Connection::Key).
+std::string ConnectionKey(const std::string& connectionString, const Limits& limits);
 
 // The ODBC form of a connection string: the ADO form is rewritten, any other
 // text passes unchanged.

@@ -20,6 +20,7 @@ struct Preparado {
 Preparado g_preparado[2];
 std::atomic<int> g_actual{-1};           // which of the two is armed (-1: none)
 volatile sig_atomic_t g_empezada = 0;    // an answer has started going out
+Destino g_destino;                       // changed only while no limit is armed
 
 void EscribeTodo(int fd, const std::string& s) {
   const char* p = s.data();
@@ -44,7 +45,7 @@ void AlVencer(int) {
         close(fd);
       }
     }
-    if (!g_empezada) EscribeTodo(STDOUT_FILENO, p.respuesta);
+    if (!g_empezada) EscribeTodo(g_destino.fd, p.respuesta);
   }
   _exit(1);
 }
@@ -60,7 +61,8 @@ void Arma(int segundos, const std::string& respuesta, const std::string& rutaLog
   // Filled in the slot not in use, then switched, so a signal arriving now
   // never sees a half-written answer.
   int libre = g_actual.load() == 0 ? 1 : 0;
-  g_preparado[libre] = Preparado{respuesta, rutaLog, lineaLog};
+  g_preparado[libre] =
+      Preparado{g_destino.envuelve ? g_destino.envuelve(g_destino.id, respuesta, 1) : respuesta, rutaLog, lineaLog};
   g_actual = libre;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -73,6 +75,12 @@ void Arma(int segundos, const std::string& respuesta, const std::string& rutaLog
 void Desarma() {
   alarm(0);
   g_actual = -1;
+}
+
+void NuevaPeticion(const Destino& destino) {
+  Desarma();
+  g_destino = destino;
+  g_empezada = 0;
 }
 
 void RespuestaEmpezada() { g_empezada = 1; }

@@ -191,7 +191,9 @@ std::string InformeServicioExterno(TVIDUZADUDA& m) {
     pagina = "-";
     m.HtmlGenerado = mensaje;
   } else {
-    static std::mt19937 azar{std::random_device{}()};
+    // Drawn from the system's generator each time: a generator kept by a
+    // resident process would let one user's file names foretell another's.
+    std::random_device azar;
     std::string ruta = m.DirPDF + NombreFichero(m.Usuario.Codigo) +
                        std::to_string(std::uniform_int_distribution<long>(0, 999999999)(azar)) + ".pdf";
     GrabaFichero(ruta, pdf);

@@ -121,7 +121,21 @@ void WebModuleCreate(const std::string& dirPrograma) {
   Escribe("Entramos en DE-ZER env");
 }
 
-void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out) {
+namespace {
+
+// The answer of a failed request; a failure that is not one of the portal's
+// own errors is logged as unforeseen.
+bool RespondeFallo(const std::exception* e, std::FILE* out) {
+  bool prevista = dynamic_cast<const Error*>(e) != nullptr;
+  std::string mensaje = Recorta(e ? e->what() : "Error interno", kMaxMensajeError);
+  Escribe(std::string(prevista ? "" : "Fallo imprevisto: ") + "Devuelve error " + mensaje);
+  cgi::WriteAnswer(out, "text/html", "<html><body>" + mensaje + "</body></html>");
+  return prevista;
+}
+
+}  // namespace
+
+bool WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out) {
   std::unique_ptr<TVIDUZADUDA> m;
   // Set-up reads the settings and opens the database: it runs under the
   // default limit, then the request under the installation's.
@@ -133,7 +147,7 @@ void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::R
   } catch (const std::exception& e) {
     Escribe(std::string("Devuelve error ") + e.what());
     cgi::WriteAnswer(out, "", "");
-    return;
+    return dynamic_cast<const Error*>(&e) != nullptr;
   }
   try {
     Escribe("Respuesta ");
@@ -146,10 +160,11 @@ void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::R
     ProcesaAccion(*m);
     Escribe("Despues Procesar");
     Responde(*m, fichero, out);
+    return true;
   } catch (const std::exception& e) {
-    std::string mensaje = Recorta(e.what(), kMaxMensajeError);
-    Escribe("Devuelve error " + mensaje);
-    cgi::WriteAnswer(out, "text/html", "<html><body>" + mensaje + "</body></html>");
+    return RespondeFallo(&e, out);
+  } catch (...) {
+    return RespondeFallo(nullptr, out);
   }
 }
 

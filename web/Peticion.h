@@ -15,8 +15,11 @@ namespace vv {
 // environment (first value of a name wins; empty values set nothing).
 void WebModuleCreate(const std::string& dirPrograma);
 
-// Answers one request, writing the CGI answer to `out`.
-void WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out);
+// Answers one request, writing the CGI answer to `out`. False when the
+// request failed in a way the portal does not foresee (anything but its own
+// errors): the answer is written, but a resident process should not take
+// another request.
+bool WebModule1WebActionItem1Action(const std::string& dirPrograma, const cgi::Request& req, std::FILE* out);
 
 // The answer to a request with more fields than any form of the portal has.
 std::string MensajeDemasiadosCampos();

@@ -1,5 +1,6 @@
-// varuvaro: the CGI program. The web server starts one process per request;
-// it answers that request and ends.
+// varuvaro: the portal program. Started as CGI, it answers one request and
+// ends; started by a FastCGI server, it stays and answers request after
+// request (web/Residente).
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -7,8 +8,10 @@
 #include <cstdio>
 
 #include "platform/Cgi.h"
+#include "platform/FastCgi.h"
 #include "platform/Files.h"
 #include "web/Peticion.h"
+#include "web/Residente.h"
 
 int main() {
   // Number and date texts never follow the machine's locale.
@@ -27,6 +30,7 @@ int main() {
   vv::FijaNombrePrograma(vv::StemOf(vv::ProgramPath()));
   std::string dir = vv::DirOf(vv::ProgramPath());
   vv::WebModuleCreate(dir);
+  if (vv::fcgi::StartedByServer()) return vv::SirveResidente(dir);
   vv::cgi::Request req = vv::cgi::ReadRequest(stdin);
   vv::WebModule1WebActionItem1Action(dir, req, stdout);
   return 0;

@@ -1,0 +1,178 @@
+#include "platform/FastCgi.h"
+
+#include <fastcgi.h>
+#include <fcgiapp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/Error.h"
+#include "platform/SharedLibrary.h"
+
+namespace vv::fcgi {
+
+namespace {
+
+struct Api {
+  int (*FCGX_Init)(void) = nullptr;
+  int (*FCGX_InitRequest)(FCGX_Request*, int, int) = nullptr;
+  int (*FCGX_Accept_r)(FCGX_Request*) = nullptr;
+  void (*FCGX_Finish_r)(FCGX_Request*) = nullptr;
+  void (*FCGX_Free)(FCGX_Request*, int) = nullptr;
+  int (*FCGX_GetStr)(char*, int, FCGX_Stream*) = nullptr;
+  int (*FCGX_PutStr)(const char*, int, FCGX_Stream*) = nullptr;
+  void (*FCGX_SetExitStatus)(int, FCGX_Stream*) = nullptr;
+  void (*FCGX_ShutdownPending)(void) = nullptr;
+};
+
+Api Load() {
+  Api a;
+  OpenLibrary({"FastCGI", "libfcgi"}, {"libfcgi.so.0", "libfcgi.so"},
+              {
+                  {a.FCGX_Init, "FCGX_Init"},
+                  {a.FCGX_InitRequest, "FCGX_InitRequest"},
+                  {a.FCGX_Accept_r, "FCGX_Accept_r"},
+                  {a.FCGX_Finish_r, "FCGX_Finish_r"},
+                  {a.FCGX_Free, "FCGX_Free"},
+                  {a.FCGX_GetStr, "FCGX_GetStr"},
+                  {a.FCGX_PutStr, "FCGX_PutStr"},
+                  {a.FCGX_SetExitStatus, "FCGX_SetExitStatus"},
+                  {a.FCGX_ShutdownPending, "FCGX_ShutdownPending"},
+              });
+  return a;
+}
+
+const Api& Fcgi() {
+  static const Api api = Load();
+  return api;
+}
+
+// SIGTERM (the server stopping, or its end reaching the process) ends the
+// process between requests: a request under way is answered first. The
+// library's own handler would only be seen by its next accept, never by a
+// process waiting in poll for its idle time.
+volatile sig_atomic_t g_terminar = 0;
+void (*g_avisaBiblioteca)(void) = nullptr;
+
+void AlTerminar(int) {
+  g_terminar = 1;
+  if (g_avisaBiblioteca) g_avisaBiblioteca();
+}
+
+void CapturaTerminar() {
+  g_avisaBiblioteca = Fcgi().FCGX_ShutdownPending;
+  struct sigaction sa {};
+  sa.sa_handler = AlTerminar;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a wait in poll or accept returns at once
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The request's streams as stdio streams, so that the request cycle reads
+// and writes a FILE whether it runs as CGI or resident.
+ssize_t LeeFlujo(void* cookie, char* buf, size_t n) {
+  int pedido = static_cast<int>(std::min<size_t>(n, INT_MAX));
+  int leido = Fcgi().FCGX_GetStr(buf, pedido, static_cast<FCGX_Stream*>(cookie));
+  return leido < 0 ? -1 : leido;
+}
+
+ssize_t EscribeFlujo(void* cookie, const char* buf, size_t n) {
+  size_t hecho = 0;
+  while (hecho < n) {
+    int trozo = static_cast<int>(std::min<size_t>(n - hecho, INT_MAX));
+    if (Fcgi().FCGX_PutStr(buf + hecho, trozo, static_cast<FCGX_Stream*>(cookie)) != trozo) return -1;
+    hecho += static_cast<size_t>(trozo);
+  }
+  return static_cast<ssize_t>(n);
+}
+
+void Cabecera(std::string& out, unsigned char tipo, int id, size_t largo) {
+  unsigned char h[8] = {FCGI_VERSION_1, tipo, static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id),
+                        static_cast<unsigned char>(largo >> 8), static_cast<unsigned char>(largo), 0, 0};
+  out.append(reinterpret_cast<char*>(h), sizeof h);
+}
+
+}  // namespace
+
+bool StartedByServer() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  return getpeername(STDIN_FILENO, reinterpret_cast<sockaddr*>(&sa), &len) != 0 && errno == ENOTCONN;
+}
+
+std::string Records(int id, std::string_view answer, int appStatus) {
+  std::string out;
+  for (size_t p = 0; p < answer.size(); p += FCGI_MAX_LENGTH) {
+    size_t n = std::min<size_t>(answer.size() - p, FCGI_MAX_LENGTH);
+    Cabecera(out, FCGI_STDOUT, id, n);
+    out.append(answer.substr(p, n));
+  }
+  Cabecera(out, FCGI_STDOUT, id, 0);
+  Cabecera(out, FCGI_END_REQUEST, id, 8);
+  unsigned s = static_cast<unsigned>(appStatus);
+  unsigned char fin[8] = {static_cast<unsigned char>(s >> 24), static_cast<unsigned char>(s >> 16),
+                          static_cast<unsigned char>(s >> 8), static_cast<unsigned char>(s), FCGI_REQUEST_COMPLETE,
+                          0, 0, 0};
+  out.append(reinterpret_cast<char*>(fin), sizeof fin);
+  return out;
+}
+
+struct Server::Impl {
+  FCGX_Request request{};
+};
+
+Server::Server() : impl_(std::make_unique<Impl>()) {
+  const Api& f = Fcgi();
+  if (f.FCGX_Init() != 0 || f.FCGX_InitRequest(&impl_->request, FCGI_LISTENSOCK_FILENO, 0) != 0)
+    throw Error("FastCGI: no se puede preparar la escucha");
+  CapturaTerminar();
+}
+
+Server::~Server() {
+  if (in_ || out_) Finish(0);
+  Fcgi().FCGX_Free(&impl_->request, 0);
+}
+
+Server::Wait Server::Accept(std::chrono::seconds idle) {
+  pollfd p{FCGI_LISTENSOCK_FILENO, POLLIN, 0};
+  int ms = idle.count() > 0 ? static_cast<int>(std::min<long long>(idle.count() * 1000LL, INT_MAX)) : -1;
+  int r;
+  do r = poll(&p, 1, ms);
+  while (r < 0 && errno == EINTR && !g_terminar);
+  if (g_terminar) return Wait::kClosed;
+  if (r == 0) return Wait::kIdle;
+  if (Fcgi().FCGX_Accept_r(&impl_->request) < 0 || g_terminar) return Wait::kClosed;
+  cookie_io_functions_t entrada{LeeFlujo, nullptr, nullptr, nullptr};
+  cookie_io_functions_t salida{nullptr, EscribeFlujo, nullptr, nullptr};
+  in_ = fopencookie(impl_->request.in, "r", entrada);
+  out_ = fopencookie(impl_->request.out, "w", salida);
+  if (!in_ || !out_) {
+    Finish(1);
+    throw Error("FastCGI: sin memoria para la petici\xF3n");
+  }
+  return Wait::kRequest;
+}
+
+char** Server::Environment() const { return impl_->request.envp; }
+
+int Server::RequestId() const { return impl_->request.requestId; }
+
+int Server::Socket() const { return impl_->request.ipcFd; }
+
+void Server::Finish(int appStatus) {
+  if (in_) std::fclose(in_);
+  if (out_) std::fclose(out_);
+  in_ = out_ = nullptr;
+  Fcgi().FCGX_SetExitStatus(appStatus, impl_->request.out);
+  Fcgi().FCGX_Finish_r(&impl_->request);
+}
+
+}  // namespace vv::fcgi
