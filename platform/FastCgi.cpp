@@ -142,11 +142,20 @@ Server::~Server() {
 }
 
 Server::Wait Server::Accept(std::chrono::seconds idle) {
+  // SIGTERM is held back from the test of the flag to the wait itself, so
+  // that one arriving in between still ends the wait.
+  sigset_t term, previa;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &previa);
   pollfd p{FCGI_LISTENSOCK_FILENO, POLLIN, 0};
-  int ms = idle.count() > 0 ? static_cast<int>(std::min<long long>(idle.count() * 1000LL, INT_MAX)) : -1;
-  int r;
-  do r = poll(&p, 1, ms);
-  while (r < 0 && errno == EINTR && !g_terminar);
+  timespec plazo{static_cast<time_t>(idle.count()), 0};
+  int r = -1;
+  while (!g_terminar) {
+    r = ppoll(&p, 1, idle.count() > 0 ? &plazo : nullptr, &previa);
+    if (r >= 0 || errno != EINTR) break;
+  }
+  sigprocmask(SIG_SETMASK, &previa, nullptr);
   if (g_terminar) return Wait::kClosed;
   if (r == 0) return Wait::kIdle;
   if (Fcgi().FCGX_Accept_r(&impl_->request) < 0 || g_terminar) return Wait::kClosed;

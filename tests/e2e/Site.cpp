@@ -96,11 +96,39 @@ Site::Site(bool demo, const std::string& extraArgs) {
 }
 
 Site::~Site() {
+  residente_.reset();
   if (access((dir_ + "/pooler/stop").c_str(), X_OK) == 0) Shell("'" + dir_ + "/pooler/stop'");
   if (!getenv("VV_KEEP_SITES")) Shell("rm -rf '" + dir_ + "'");
 }
 
+namespace {
+
+// What a web server puts in every request's variables.
+std::map<std::string, std::string> VariablesCgi(const std::map<std::string, std::string>& env) {
+  std::map<std::string, std::string> v = {{"GATEWAY_INTERFACE", "CGI/1.1"}, {"REMOTE_ADDR", "127.0.0.1"}};
+  for (const auto& [k, x] : env) v[k] = x;
+  return v;
+}
+
+}  // namespace
+
 Answer Site::Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const {
+  return PruebasResidentes() ? RunResidente(env, stdinData) : RunCgi(env, stdinData);
+}
+
+ProcesoResidente& Site::Residente() const {
+  // Two processes, as a small server runs: a test that holds one request
+  // (a frozen database) still gets its other requests answered.
+  if (!residente_) residente_ = std::make_unique<ProcesoResidente>(CgiBin() + "varuvaro", dir_ + "/run/t.sock", 2,
+                                                                     std::map<std::string, std::string>{});
+  return *residente_;
+}
+
+Answer Site::RunResidente(const std::map<std::string, std::string>& env, const std::string& stdinData) const {
+  return Residente().Pide(VariablesCgi(env), stdinData);
+}
+
+Answer Site::RunCgi(const std::map<std::string, std::string>& env, const std::string& stdinData) const {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -117,10 +145,8 @@ Answer Site::Run(const std::map<std::string, std::string>& env, const std::strin
       if (const char* a = std::getenv(n)) sanitizers.emplace_back(n, a);
     clearenv();
     setenv("PATH", "/usr/bin:/bin", 1);
-    setenv("GATEWAY_INTERFACE", "CGI/1.1", 1);
-    setenv("REMOTE_ADDR", "127.0.0.1", 1);
     for (const auto& [n, v] : sanitizers) setenv(n.c_str(), v.c_str(), 1);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    for (const auto& [k, v] : VariablesCgi(env)) setenv(k.c_str(), v.c_str(), 1);
     std::string prog = CgiBin() + "varuvaro";
     execl(prog.c_str(), prog.c_str(), static_cast<char*>(nullptr));
     _exit(127);

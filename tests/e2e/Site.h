@@ -3,8 +3,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ProcesoResidente.h"
 
 namespace vv::test {
 
@@ -30,12 +33,21 @@ class Site {
   Answer Get(const std::string& query, const std::map<std::string, std::string>& env = {}) const;
   Answer Post(const std::string& body, const std::string& query = "",
               const std::map<std::string, std::string>& env = {}) const;
+  // The request as the site's program runs: as CGI, or resident when the
+  // run asks for resident sites (VV_TEST_RESIDENTE=1).
   Answer Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const;
+  // The same request answered by a new CGI process, or by the site's
+  // resident process (started on first use, ended with the site).
+  Answer RunCgi(const std::map<std::string, std::string>& env, const std::string& stdinData) const;
+  Answer RunResidente(const std::map<std::string, std::string>& env, const std::string& stdinData) const;
+  // The site's resident processes (started if need be).
+  ProcesoResidente& Residente() const;
   // The session a login request opens ("ACCION=ACCESO&USR=...&PWD=..."), "" if none.
   std::string Sesion(const std::string& entrada) const;
 
  private:
   std::string dir_;
+  mutable std::unique_ptr<ProcesoResidente> residente_;
 };
 
 // The session identifier a page carries in its hidden SESIONID field, "" if none.
