@@ -125,6 +125,12 @@ void TLog::Cierra() {
   abierto_ = false;
 }
 
+void TLog::Suelta() noexcept {
+  Cierra();
+  fichero_ = base_;
+  contador_ = 1;
+}
+
 void TLog::Abre() {
   if (fichero_.empty()) return;
   std::string name = NombreDelDia(std::chrono::system_clock::now());

@@ -43,6 +43,12 @@ class TLog {
   // The file name the log uses for the given day (also the watchdog's file).
   std::string NombreDelDia(std::chrono::system_clock::time_point t) const;
 
+  // Lets go of the day's file and goes back to the log's own name (after a
+  // file held by another process made it take a numbered one). A resident
+  // process calls it after each request, so that between requests it holds
+  // no file the other processes of the site would have to write around.
+  void Suelta() noexcept;
+
   // Directory where the error files go (the program's directory).
   void SetDirErrores(const std::string& d) { dirErrores_ = d; }
 

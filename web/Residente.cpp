@@ -70,6 +70,7 @@ int SirveResidente(const std::string& dirPrograma) {
   Escribe("Proceso residente: hasta " + std::to_string(ajustes.peticiones) + " peticiones");
   const char* motivo = "limite de peticiones";
   for (long n = 0; n < ajustes.peticiones; ++n) {
+    DameLog().Suelta();
     auto espera = servidor->Accept(std::chrono::seconds(ajustes.inactividad));
     if (espera == fcgi::Server::Wait::kIdle) {
       motivo = "inactividad";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -124,8 +125,12 @@ ProcesoResidente::~ProcesoResidente() {
   for (int pid : pids_) {
     int st = 0;
     if (pid <= 0 || waitpid(pid, &st, 0) != pid) continue;
-    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
-      ADD_FAILURE() << "resident process " << pid << " ended badly (status " << st << ")";
+    // 1 is the request time limit's end; SIGTERM before its handler was set
+    // up, a process stopped while it started. Anything else is a fault: a
+    // leak found at exit (23), a crash.
+    bool bien = WIFEXITED(st) ? (WEXITSTATUS(st) == 0 || WEXITSTATUS(st) == 1)
+                              : (WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+    if (!bien) ADD_FAILURE() << "resident process " << pid << " ended badly (status " << st << ")";
   }
   if (escucha_ >= 0) close(escucha_);
   unlink(socket_.c_str());
@@ -133,6 +138,7 @@ ProcesoResidente::~ProcesoResidente() {
 
 Answer ProcesoResidente::Pide(const std::map<std::string, std::string>& parametros, const std::string& entrada) {
   Recoge();
+  size_t antes = terminados_.size();
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a = Direccion(socket_);
   if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
@@ -153,6 +159,14 @@ Answer ProcesoResidente::Pide(const std::map<std::string, std::string>& parametr
   Answer r;
   bool terminada = false;
   unsigned char h[8];
+  // A process may end just after its last request, with this one already
+  // queued on the socket: while waiting, ended processes are replaced, as
+  // the web server replaces them.
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) != 0) break;
+    Recoge();
+  }
   while (!terminada && LeeTodo(fd, reinterpret_cast<char*>(h), 8)) {
     size_t n = (static_cast<size_t>(h[4]) << 8) | h[5];
     std::string c(n + h[6], '\0');
@@ -169,16 +183,13 @@ Answer ProcesoResidente::Pide(const std::map<std::string, std::string>& parametr
   close(fd);
   if (!terminada) {
     // The process ended mid-request: its own status, as a CGI run gives.
-    for (int intento = 0; intento < 400 && r.exitCode == -1; ++intento) {
-      for (size_t i = 0; i < pids_.size(); ++i) {
-        int st = 0;
-        if (pids_[i] > 0 && waitpid(pids_[i], &st, WNOHANG) == pids_[i]) {
-          terminados_.push_back(st);
-          r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-          Arranca(i);
-        }
-      }
-      if (r.exitCode == -1) usleep(25000);
+    for (int intento = 0; intento < 400 && terminados_.size() == antes; ++intento) {
+      Recoge();
+      if (terminados_.size() == antes) usleep(25000);
+    }
+    if (terminados_.size() > antes) {
+      int st = terminados_[antes];
+      r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
   }
   size_t sep = salida.find("\r\n\r\n");

@@ -101,25 +101,19 @@ Site::~Site() {
   if (!getenv("VV_KEEP_SITES")) Shell("rm -rf '" + dir_ + "'");
 }
 
-namespace {
-
-// What a web server puts in every request's variables.
 std::map<std::string, std::string> VariablesCgi(const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> v = {{"GATEWAY_INTERFACE", "CGI/1.1"}, {"REMOTE_ADDR", "127.0.0.1"}};
   for (const auto& [k, x] : env) v[k] = x;
   return v;
 }
 
-}  // namespace
-
 Answer Site::Run(const std::map<std::string, std::string>& env, const std::string& stdinData) const {
   return PruebasResidentes() ? RunResidente(env, stdinData) : RunCgi(env, stdinData);
 }
 
 ProcesoResidente& Site::Residente() const {
-  // Two processes, as a small server runs: a test that holds one request
-  // (a frozen database) still gets its other requests answered.
-  if (!residente_) residente_ = std::make_unique<ProcesoResidente>(CgiBin() + "varuvaro", dir_ + "/run/t.sock", 2,
+  // One process: every request of a test meets what the ones before it left.
+  if (!residente_) residente_ = std::make_unique<ProcesoResidente>(CgiBin() + "varuvaro", dir_ + "/run/t.sock", 1,
                                                                      std::map<std::string, std::string>{});
   return *residente_;
 }

@@ -50,6 +50,10 @@ class Site {
   mutable std::unique_ptr<ProcesoResidente> residente_;
 };
 
+// The CGI variables a web server gives a request: the gateway, the client
+// address 127.0.0.1, and `env` over them.
+std::map<std::string, std::string> VariablesCgi(const std::map<std::string, std::string>& env);
+
 // The session identifier a page carries in its hidden SESIONID field, "" if none.
 std::string SesionDe(const std::string& pagina);
 // A shell word holding the text exactly.
