@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the portal, lays out the demo site in var/demo and serves it with
 # lighttpd at http://127.0.0.1:8080/ in the foreground (Ctrl-C stops it).
+# The program runs resident (FastCGI: a few processes that answer request
+# after request); RESIDENTE=0 ./run.sh serves it as CGI, a process per request.
 set -euo pipefail
 cd "$(dirname "$0")"
 install/deps.sh run
@@ -9,9 +11,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_T
 ninja -C build varuvaro varuvaro-admin
 
 PORT="${PORT:-8080}"
-site="$(install/mksite var/demo --build build --port "$PORT")"
+if [ "${RESIDENTE:-1}" = 0 ]; then
+  modo=(); dicho="CGI: un proceso por petición"
+else
+  modo=(--fastcgi); dicho="residente (FastCGI, $(( 2 * $(nproc) )) procesos)"
+fi
+site="$(install/mksite var/demo --build build --port "$PORT" "${modo[@]}")"
 echo
-echo "VaruvAro: http://127.0.0.1:$PORT/"
+echo "VaruvAro: http://127.0.0.1:$PORT/ ($dicho)"
 if [ -f install/demo/LOGINS.txt ]; then
   echo "Usuarios de demostración:"
   sed 's/^/  /' install/demo/LOGINS.txt
@@ -27,4 +34,6 @@ sink=$!
 trap 'kill $sink $sglac 2>/dev/null' EXIT
 echo "Correos de pacientes: $site/buzon"
 echo
+# Only the site's own user may reach the resident processes' sockets.
+umask 077
 lighttpd -D -f "$site/lighttpd.conf"
