@@ -4,8 +4,11 @@
 // row-limit clause, SQL date format, database type), and the analysis being
 // shown or printed: patient, analysis and results.
 //
-// Exactly one kernel exists per process; the session module creates it at
-// start-up and every component reaches it through DameNucleo().
+// Exactly one kernel exists per request; the session module creates it at
+// the request's start and every component reaches it through DameNucleo().
+// Its connection comes from the process's pool (db::Pool) and goes back to
+// it when the kernel ends, so a resident process keeps it for the next
+// request; nothing else of the kernel outlives its request.
 #pragma once
 
 #include <array>
@@ -181,7 +184,7 @@ class Tnucleus {
   Tnucleus* anterior_ = nullptr;
 };
 
-// The process's kernel; raises when none has been created.
+// The current request's kernel; raises when none has been created.
 Tnucleus& DameNucleo();
 
 // Date-time of a value read from a date-time column: "yyyy-mm-dd[ hh:nn:ss]"
