@@ -22,8 +22,12 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 # Throw-away servers for the tests; each start script prints the environment
 # the tests read, and every server is stopped on the way out, pass or fail.
 stops=()
+# Sites of the end-to-end tests are made once per kind here and copied for
+# each test (tests/e2e/Site.cpp); the folder goes with the run.
+export VV_SITIOS=$(mktemp -d /tmp/vvsitios.XXXXXX)
 cleanup() {
   for s in "${stops[@]}"; do "$s" || true; done
+  rm -rf "$VV_SITIOS"
 }
 trap cleanup EXIT
 for svc in pg ldap; do

@@ -72,10 +72,42 @@ std::string Answer::Header(const std::string& name) const {
   return "";
 }
 
+namespace {
+
+// A site made once per kind in the run's folder of made sites (VV_SITIOS,
+// set by test.sh) and copied for each test: mksite costs seconds, a copy a
+// fraction of one. Only sites of their own are copied: one with a database
+// server or folders shared with another site is made each time. The path of
+// the made site is written in its settings and is changed to the copy's.
+bool Copia(bool demo, const std::string& extraArgs, const std::string& dir) {
+  const char* raiz = getenv("VV_SITIOS");
+  if (!raiz || !*raiz) return false;
+  for (const char* propio : {"--postgres", "--segundo", "--sesiones", "--generados", "--pooler"})
+    if (extraArgs.find(propio) != std::string::npos) return false;
+  std::string clave = (demo ? "demo-" : "vacio-") + std::to_string(std::hash<std::string>{}(extraArgs));
+  std::string hecho = std::string(raiz) + "/" + clave;
+  int rc = 0;
+  // Made under a lock: tests of one run may start side by side.
+  Shell("cd " + Quote(raiz) + " && flock " + Quote(clave + ".lock") + " sh -c " +
+            Quote("[ -x " + Quote(hecho + "/cgi-bin/varuvaro") + " ] || { rm -rf " + Quote(hecho) + " && " +
+                  std::string(VV_SOURCE_DIR) + "/install/mksite " + Quote(hecho) + " --build " + VV_BUILD_DIR +
+                  (demo ? "" : " --no-demo") + " --rondas-demo 1000 " + extraArgs + " >/dev/null 2>&1; }"),
+        &rc);
+  if (rc != 0) throw std::runtime_error("mksite failed for the made site " + hecho);
+  Shell("cp -a " + Quote(hecho) + "/. " + Quote(dir) + " && grep -rlIZ -F " + Quote(hecho) + " " + Quote(dir) +
+            " | xargs -0 -r sed -i " + Quote("s|" + hecho + "|" + dir + "|g"),
+        &rc);
+  if (rc != 0) throw std::runtime_error("cannot copy the made site " + hecho);
+  return true;
+}
+
+}  // namespace
+
 Site::Site(bool demo, const std::string& extraArgs) {
   char tmpl[] = "/tmp/vvsite.XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   dir_ = tmpl;
+  if (Copia(demo, extraArgs, dir_)) return;
   int rc = 0;
   std::string cmd = std::string(VV_SOURCE_DIR) + "/install/mksite " + dir_ + " --build " + VV_BUILD_DIR +
                     (demo ? "" : " --no-demo") + " --rondas-demo 1000 " + extraArgs + " >/dev/null 2>&1";
