@@ -20,14 +20,12 @@ constexpr const char* kModulo = "varuvaro-pdf.so";
 
 // The module beside the program, loaded by the first merge or signature and
 // kept for the life of the process. nullptr, with the reason in `*error`,
-// when it cannot be used.
+// when it cannot be used; a failure is not kept, so that a resident process
+// finds a module installed after it started.
 const VvPdfModule* Modulo(std::string* error) {
   static const VvPdfModule* tabla = nullptr;
-  static std::string fallo;
-  if (tabla || !fallo.empty()) {
-    *error = fallo;
-    return tabla;
-  }
+  if (tabla) return tabla;
+  std::string fallo;
   // Always a full path: a bare name would let dlopen search the system's
   // library folders for a module of that name.
   std::string programa = ProgramPath();
