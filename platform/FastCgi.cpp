@@ -3,6 +3,8 @@
 #include <fastcgi.h>
 #include <fcgiapp.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -123,6 +125,74 @@ std::string Records(int id, std::string_view answer, int appStatus) {
                           0, 0, 0};
   out.append(reinterpret_cast<char*>(fin), sizeof fin);
   return out;
+}
+
+namespace {
+
+// SIGTERM to the keeper goes on at once to its worker, which ends between
+// requests; the keeper then ends after it.
+volatile sig_atomic_t g_guardaTermina = 0;
+volatile pid_t g_trabajador = 0;
+void AlTerminarGuarda(int) {
+  g_guardaTermina = 1;
+  if (g_trabajador > 0) kill(g_trabajador, SIGTERM);
+}
+
+// Waits until a connection waits on the socket (true) or SIGTERM came.
+bool EsperaConexion() {
+  sigset_t term, previa;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigprocmask(SIG_BLOCK, &term, &previa);
+  pollfd p{FCGI_LISTENSOCK_FILENO, POLLIN, 0};
+  int r = -1;
+  while (!g_guardaTermina) {
+    r = ppoll(&p, 1, nullptr, &previa);
+    if (r > 0 || (r < 0 && errno != EINTR)) break;
+  }
+  sigprocmask(SIG_SETMASK, &previa, nullptr);
+  return !g_guardaTermina && r > 0;
+}
+
+// Waits for the worker to end, whatever signals come meanwhile.
+int EsperaTrabajador(pid_t pid) {
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0)
+    if (errno != EINTR) return 1;
+  return st;
+}
+
+}  // namespace
+
+Role Supervise(int* status) {
+  *status = 0;
+  struct sigaction sa {};
+  sa.sa_handler = AlTerminarGuarda;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTERM, &sa, nullptr);
+  while (EsperaConexion()) {
+    auto inicio = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGTERM, SIG_DFL);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() == 1) _exit(0);  // the keeper ended while it forked
+      return Role::kWorker;
+    }
+    if (pid < 0) {
+      sleep(1);
+      continue;
+    }
+    g_trabajador = pid;
+    if (g_guardaTermina) kill(pid, SIGTERM);  // came between the wait and the fork
+    int st = EsperaTrabajador(pid);
+    g_trabajador = 0;
+    *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    // A worker that fails as soon as it starts (a library missing, the
+    // settings unreadable) is not started again at once, in a loop.
+    if (*status != 0 && std::chrono::steady_clock::now() - inicio < std::chrono::seconds(1)) sleep(1);
+  }
+  return Role::kDone;
 }
 
 struct Server::Impl {

@@ -23,6 +23,17 @@ bool StartedByServer();
 // library writes straight to the connection.
 std::string Records(int id, std::string_view answer, int appStatus);
 
+// The process the web server started keeps its listening socket for good
+// and hands the requests to a worker process it forks, so that a worker
+// that ends (after its number of requests, its idle time, a failure or the
+// request time limit) never leaves the socket closed: the next request
+// waits in the socket's queue until a new worker takes it. Answers
+// kWorker in the forked worker, which serves and then returns from main;
+// answers kDone in the keeper once it must end (SIGTERM, or its parent
+// gone), with `*status` the last worker's exit status.
+enum class Role { kWorker, kDone };
+Role Supervise(int* status);
+
 class Server {
  public:
   // Loads libfcgi and prepares to accept on standard input; raises

@@ -50,14 +50,10 @@ bool AtiendeUna(fcgi::Server& servidor, const std::string& dirPrograma) {
 
 }  // namespace
 
-int SirveResidente(const std::string& dirPrograma) {
-  // A client that goes away while its answer is written must cost that
-  // answer, not the process.
-  signal(SIGPIPE, SIG_IGN);
-  // A server that starts its processes itself (lighttpd) does not end them
-  // when it stops: they would wait on its socket for good. They end with
-  // it. Processes left to run on their own (spawn-fcgi) have no such parent.
-  if (getppid() != 1) prctl(PR_SET_PDEATHSIG, SIGTERM);
+namespace {
+
+// The worker: answers requests until it should end.
+int Trabaja(const std::string& dirPrograma) {
   std::unique_ptr<fcgi::Server> servidor;
   try {
     servidor = std::make_unique<fcgi::Server>();
@@ -77,7 +73,7 @@ int SirveResidente(const std::string& dirPrograma) {
       break;
     }
     if (espera == fcgi::Server::Wait::kClosed) {
-      motivo = "el servidor ha cerrado la escucha";
+      motivo = "fin del servicio";
       break;
     }
     if (!AtiendeUna(*servidor, dirPrograma)) {
@@ -88,6 +84,21 @@ int SirveResidente(const std::string& dirPrograma) {
   Escribe(std::string("Proceso residente: termina (") + motivo + ")");
   db::Pool().Keep(false);
   return 0;
+}
+
+}  // namespace
+
+int SirveResidente(const std::string& dirPrograma) {
+  // A client that goes away while its answer is written must cost that
+  // answer, not the process.
+  signal(SIGPIPE, SIG_IGN);
+  // A server that starts its processes itself (lighttpd) does not end them
+  // when it stops: they would wait on its socket for good. They end with
+  // it. Processes left to run on their own (spawn-fcgi) have no such parent.
+  if (getppid() != 1) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  int estado = 0;
+  if (fcgi::Supervise(&estado) == fcgi::Role::kWorker) return Trabaja(dirPrograma);
+  return estado;
 }
 
 }  // namespace vv

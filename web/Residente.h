@@ -7,9 +7,11 @@
 // it and destroyed after it. Only these outlive a request, each in its own
 // place: the loaded libraries (their loaders), the database connection
 // (db::Pool), the parsed signing certificates (the PDF module), the log and
-// the process set-up of main. The process ends by itself after a number of
-// requests, after an idle time, and after a request that failed in an
-// unforeseen way; the server starts another.
+// the process set-up of main. The process the server started only keeps the
+// listening socket and forks the worker that answers; the worker ends by
+// itself after a number of requests, after an idle time, after a request
+// that failed in an unforeseen way or passed its time limit, and the next
+// request that arrives gets a new one (fcgi::Supervise).
 #pragma once
 
 #include <string>

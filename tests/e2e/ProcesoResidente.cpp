@@ -182,8 +182,9 @@ Answer ProcesoResidente::Pide(const std::map<std::string, std::string>& parametr
   }
   close(fd);
   if (!terminada) {
-    // The process ended mid-request: its own status, as a CGI run gives.
-    for (int intento = 0; intento < 400 && terminados_.size() == antes; ++intento) {
+    // The answer broke off (a crash): the process that started it, when it
+    // was the one the server started, gives its status, as a CGI run does.
+    for (int intento = 0; intento < 40 && terminados_.size() == antes; ++intento) {
       Recoge();
       if (terminados_.size() == antes) usleep(25000);
     }

@@ -2,7 +2,9 @@
 // processes accept on a Unix socket of their own; each request is sent as
 // the FastCGI records a web server sends (its CGI variables as parameters,
 // its body as standard input) and its answer read back. A process that has
-// ended is started again before the next request, as lighttpd does.
+// ended is started again before the next request, as lighttpd does. Each
+// process started is the keeper of the socket; the workers that answer are
+// its children.
 #pragma once
 
 #include <map>
@@ -28,7 +30,7 @@ class ProcesoResidente {
   // One request. exitCode is the request's FastCGI status (0), or the
   // status of the process when it ended without finishing the request.
   Answer Pide(const std::map<std::string, std::string>& parametros, const std::string& entrada);
-  // The processes' ids (for tests that watch one process).
+  // The ids of the processes started (the keepers).
   const std::vector<int>& Pids() const { return pids_; }
   // Statuses of the processes that have ended so far (waitpid status).
   const std::vector<int>& Terminados() const { return terminados_; }

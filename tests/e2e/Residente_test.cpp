@@ -145,25 +145,27 @@ TEST_P(ResidenteTest, LosCambiosValenEnLaPeticionSiguiente) {
   EXPECT_TRUE(uno.Terminados().empty());
 }
 
-// A process ends by itself after its number of requests; the next request is
-// answered by the one the server starts instead.
+// A worker ends by itself after its number of requests; the next request is
+// answered by a new one, and the process the server started stays.
 TEST_P(ResidenteTest, TerminaTrasSuNumeroDePeticiones) {
   std::string ini = S().CgiBin() + "varuvaro.ini";
   std::string ajustes = *ReadWholeFile(ini);
   ASSERT_TRUE(WriteWholeFile(ini, ajustes + "\r\n[RESIDENTE]\r\nPETICIONES=3\r\n"));
+  auto fines = [&] {
+    return Shell("cat " + Quote(S().CgiBin()) + "log/*.LOG | grep -ac 'Proceso residente: termina (limite de peticiones)'");
+  };
+  std::string antes = fines();
   {
     ProcesoResidente uno(S().CgiBin() + "varuvaro", S().Dir() + "/run/limite.sock", 1, {});
-    std::vector<int> pids;
-    for (int i = 0; i < 4; ++i) {
-      pids.push_back(uno.Pids()[0]);
+    int guardian = uno.Pids()[0];
+    for (int i = 0; i < 7; ++i) {
       Answer a = uno.Pide(VariablesCgi({{"REQUEST_METHOD", "GET"}, {"QUERY_STRING", ""}}), "");
       EXPECT_NE(a.body.find("<form"), std::string::npos) << i;
     }
-    EXPECT_EQ(pids[0], pids[2]);
-    EXPECT_NE(pids[2], uno.Pids()[0]);
-    ASSERT_EQ(uno.Terminados().size(), 1u);
-    EXPECT_TRUE(WIFEXITED(uno.Terminados()[0]) && WEXITSTATUS(uno.Terminados()[0]) == 0);
+    EXPECT_EQ(uno.Pids()[0], guardian);
+    EXPECT_TRUE(uno.Terminados().empty());
   }
+  EXPECT_EQ(std::stoi(fines()) - std::stoi(antes), 2);
   ASSERT_TRUE(WriteWholeFile(ini, ajustes));
 }
 
