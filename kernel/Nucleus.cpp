@@ -7,6 +7,7 @@
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
+#include "platform/ConnectionPool.h"
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -75,7 +76,10 @@ void Tnucleus::Arranca(Apertura apertura) {
   }
 }
 
+// A connection that served the whole request goes back to the process's
+// pool (kept only by a resident process); one that failed was dropped.
 Tnucleus::~Tnucleus() {
+  db::Pool().Give(std::move(conexion_));
   if (instancia == this) instancia = anterior_;
 }
 
@@ -126,7 +130,7 @@ void Tnucleus::Abre() {
   limites.connectS = ajustes_.TiempoConexion;
   limites.statementS = ajustes_.TiempoConsulta;
   limites.lockS = ajustes_.TiempoBloqueo;
-  conexion_ = std::make_unique<db::Connection>(cadena, limites);
+  conexion_ = db::Pool().Take(cadena, limites);
   if (!ajustes_.inicial.empty()) {
     Escribe("Inicial: " + ajustes_.inicial);
     conexion_->Execute(ajustes_.inicial);
