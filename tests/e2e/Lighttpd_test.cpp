@@ -1,14 +1,23 @@
-// The demo site through the real web server: the program runs as CGI, only
-// public pictures and generated files are static, the rest of the program's
-// directory is closed, and Windows-1252 query strings reach the program.
-#include <gtest/gtest.h>
+// The demo site through the real web server: the program runs as CGI (or
+// resident), only public pictures and generated files are static, the rest
+// of the program's directory is closed, and Windows-1252 query strings reach
+// the program.
+#include <sys/stat.h>
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "Site.h"
 
+using vv::test::Lineas;
 using vv::test::PuertoLibre;
+using vv::test::Quote;
 using vv::test::Servidor;
+using vv::test::SesionDe;
 using vv::test::Shell;
 using vv::test::Site;
 
@@ -72,4 +81,53 @@ TEST(Lighttpd, CuerposGrandesYCamposSinFin) {
   EXPECT_NE(Shell("curl -s --data-binary 'ACCION=ACCESO&USR=DRAPENA&PWD=pena2024' '" + url + "'")
                 .find("Consulta de Resultados"),
             std::string::npos);
+}
+
+// A resident site (--fastcgi): lighttpd starts the program's processes
+// itself, as many as --procesos, and each hands its requests to one worker
+// of its own. They stay from one request to the next and end when lighttpd
+// stops.
+TEST(Lighttpd, ProcesosResidentes) {
+  if (Shell("command -v lighttpd").empty() || Shell("command -v curl").empty())
+    GTEST_SKIP() << "lighttpd o curl no instalados (install/deps.sh test)";
+  int puerto = PuertoLibre();
+  Site s(true, "--fastcgi --procesos 2 --port " + std::to_string(puerto));
+  std::string url = "http://127.0.0.1:" + std::to_string(puerto) + "/cgi-bin/varuvaro";
+  // "pid parent" of every process of the site's program.
+  std::string procesos = "for p in $(pgrep -f " + Quote("^" + s.Dir() + "/cgi-bin/varuvaro$") +
+                         "); do awk '{print $1, $4}' /proc/$p/stat; done";
+  {
+    Servidor servidor(s, puerto);
+    auto peticiones = [&] {
+      EXPECT_NE(Shell("curl -s '" + url + "'").find("name=\"ACCION\" value=\"ACCESO\""), std::string::npos);
+      std::string menu = Shell("curl -s --data-binary 'ACCION=ACCESO&USR=DRAPENA&PWD=pena2024' '" + url + "'");
+      EXPECT_NE(SesionDe(menu), "");
+      EXPECT_NE(menu.find("Consulta de Resultados"), std::string::npos);
+    };
+    peticiones();
+    std::string antes = Shell(procesos);
+    std::map<std::string, std::string> padres;
+    for (const auto& l : Lineas(antes)) padres[l.substr(0, l.find(' '))] = l.substr(l.find(' ') + 1);
+    std::map<std::string, int> trabajadores;  // of each process lighttpd started
+    for (const auto& [pid, padre] : padres)
+      if (!padres.count(padre)) trabajadores[pid];
+    for (const auto& [pid, padre] : padres)
+      if (padres.count(padre)) ++trabajadores[padre];
+    EXPECT_EQ(trabajadores.size(), 2u) << antes;
+    for (const auto& [pid, n] : trabajadores) EXPECT_LE(n, 1) << antes;
+
+    peticiones();
+    peticiones();
+    EXPECT_EQ(Shell(procesos), antes);
+    // lighttpd makes its sockets with the default umask: the folder keeps others out.
+    struct stat st {};
+    ASSERT_EQ(stat((s.Dir() + "/run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  std::string quedan = Shell(procesos);
+  for (int i = 0; i < 50 && !quedan.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    quedan = Shell(procesos);
+  }
+  EXPECT_EQ(quedan, "");
 }
