@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 
 #include "platform/Error.h"
 #include "platform/SharedLibrary.h"
@@ -129,6 +131,38 @@ std::string Records(int id, std::string_view answer, int appStatus) {
 
 namespace {
 
+// The file of the listening socket, when it is a Unix socket with a path.
+// A server that stops (lighttpd) removes it, and one that starts again
+// makes a new one in its place, but ends none of the processes it started:
+// they see their socket gone and end.
+struct Enchufe {
+  bool conocido = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string ruta;
+};
+Enchufe g_enchufe;
+
+void AnotaEnchufe() {
+  sockaddr_un a{};
+  socklen_t n = sizeof a;
+  if (getsockname(FCGI_LISTENSOCK_FILENO, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sun_family != AF_UNIX ||
+      n <= offsetof(sockaddr_un, sun_path) || a.sun_path[0] == '\0')
+    return;
+  struct stat st {};
+  if (stat(a.sun_path, &st) != 0) return;
+  g_enchufe = Enchufe{true, st.st_dev, st.st_ino, a.sun_path};
+}
+
+bool EnchufeSigue() {
+  if (!g_enchufe.conocido) return true;
+  struct stat st {};
+  return stat(g_enchufe.ruta.c_str(), &st) == 0 && st.st_dev == g_enchufe.dev && st.st_ino == g_enchufe.ino;
+}
+
+// How often a process that waits looks at its socket's file.
+constexpr int kRevisionS = 2;
+
 // SIGTERM to the keeper goes on at once to its worker, which ends between
 // requests; the keeper then ends after it.
 volatile sig_atomic_t g_guardaTermina = 0;
@@ -145,10 +179,12 @@ bool EsperaConexion() {
   sigaddset(&term, SIGTERM);
   sigprocmask(SIG_BLOCK, &term, &previa);
   pollfd p{FCGI_LISTENSOCK_FILENO, POLLIN, 0};
+  timespec revision{kRevisionS, 0};
   int r = -1;
   while (!g_guardaTermina) {
-    r = ppoll(&p, 1, nullptr, &previa);
+    r = ppoll(&p, 1, &revision, &previa);
     if (r > 0 || (r < 0 && errno != EINTR)) break;
+    if (r == 0 && !EnchufeSigue()) break;
   }
   sigprocmask(SIG_SETMASK, &previa, nullptr);
   return !g_guardaTermina && r > 0;
@@ -166,6 +202,7 @@ int EsperaTrabajador(pid_t pid) {
 
 Role Supervise(int* status) {
   *status = 0;
+  AnotaEnchufe();
   struct sigaction sa {};
   sa.sa_handler = AlTerminarGuarda;
   sigemptyset(&sa.sa_mask);
@@ -219,14 +256,21 @@ Server::Wait Server::Accept(std::chrono::seconds idle) {
   sigaddset(&term, SIGTERM);
   sigprocmask(SIG_BLOCK, &term, &previa);
   pollfd p{FCGI_LISTENSOCK_FILENO, POLLIN, 0};
-  timespec plazo{static_cast<time_t>(idle.count()), 0};
+  auto limite = std::chrono::steady_clock::now() + idle;
+  bool cerrado = false;
   int r = -1;
   while (!g_terminar) {
-    r = ppoll(&p, 1, idle.count() > 0 ? &plazo : nullptr, &previa);
-    if (r >= 0 || errno != EINTR) break;
+    timespec revision{kRevisionS, 0};
+    r = ppoll(&p, 1, &revision, &previa);
+    if (r > 0 || (r < 0 && errno != EINTR)) break;
+    if (r == 0 && !EnchufeSigue()) {
+      cerrado = true;
+      break;
+    }
+    if (r == 0 && idle.count() > 0 && std::chrono::steady_clock::now() >= limite) break;
   }
   sigprocmask(SIG_SETMASK, &previa, nullptr);
-  if (g_terminar) return Wait::kClosed;
+  if (g_terminar || cerrado) return Wait::kClosed;
   if (r == 0) return Wait::kIdle;
   if (Fcgi().FCGX_Accept_r(&impl_->request) < 0 || g_terminar) return Wait::kClosed;
   cookie_io_functions_t entrada{LeeFlujo, nullptr, nullptr, nullptr};

@@ -29,8 +29,9 @@ std::string Records(int id, std::string_view answer, int appStatus);
 // request time limit) never leaves the socket closed: the next request
 // waits in the socket's queue until a new worker takes it. Answers
 // kWorker in the forked worker, which serves and then returns from main;
-// answers kDone in the keeper once it must end (SIGTERM, or its parent
-// gone), with `*status` the last worker's exit status.
+// answers kDone in the keeper once it must end (SIGTERM, or its socket's
+// file removed by a stopping server), with `*status` the last worker's exit
+// status.
 enum class Role { kWorker, kDone };
 Role Supervise(int* status);
 

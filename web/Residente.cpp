@@ -1,7 +1,6 @@
 #include "web/Residente.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,10 +91,9 @@ int SirveResidente(const std::string& dirPrograma) {
   // A client that goes away while its answer is written must cost that
   // answer, not the process.
   signal(SIGPIPE, SIG_IGN);
-  // A server that starts its processes itself (lighttpd) does not end them
-  // when it stops: they would wait on its socket for good. They end with
-  // it. Processes left to run on their own (spawn-fcgi) have no such parent.
-  if (getppid() != 1) prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The lines of the start-up are written: the day's file is let go before
+  // the wait, or the workers would have to write around it.
+  DameLog().Suelta();
   int estado = 0;
   if (fcgi::Supervise(&estado) == fcgi::Role::kWorker) return Trabaja(dirPrograma);
   return estado;
