@@ -102,10 +102,14 @@ Placeholders Locate(const std::string& out, size_t offset, size_t room) {
 
 // Writes the whole file with the signature room, without object streams so
 // that the /Sig dictionary is a plain object whose bytes can be patched.
+// Streams are copied as they are: the report's writer and the merge have
+// compressed them already, and inflating and deflating them again was an
+// eighth of a signed report's time.
 std::string Write(QPDF& pdf, QPDFObjectHandle sig, size_t* sigOffset) {
   QPDFWriter writer(pdf);
   writer.setOutputMemory();
   writer.setObjectStreamMode(qpdf_o_disable);
+  writer.setDecodeLevel(qpdf_dl_none);
   writer.setPreserveEncryption(false);
   writer.write();
   QPDFObjGen written = writer.getRenumberedObjGen(sig.getObjGen());
