@@ -1,5 +1,5 @@
 // The demo site through nginx. nginx starts no program: the site's
-// run/varuvaro-fcgi starts the resident processes on the site's socket and
+// varuvaro-fcgi starts the resident processes on the site's socket and
 // stops them, and nginx.conf keeps the rules of lighttpd.conf (the program
 // through FastCGI, only public pictures and generated files static, the
 // rest of the program's directory closed, bodies up to 10 MB, Windows-1252
@@ -24,7 +24,7 @@ namespace {
 // stopped with it whatever the test's outcome.
 class ProcesosFcgi {
  public:
-  explicit ProcesosFcgi(const Site& s) : orden_(Quote(s.Dir() + "/run/varuvaro-fcgi")) { Shell(orden_, &arranque_); }
+  explicit ProcesosFcgi(const Site& s) : orden_(Quote(s.Dir() + "/varuvaro-fcgi")) { Shell(orden_, &arranque_); }
   ~ProcesosFcgi() { Para(); }
   ProcesosFcgi(const ProcesosFcgi&) = delete;
   ProcesosFcgi& operator=(const ProcesosFcgi&) = delete;
