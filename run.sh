@@ -12,9 +12,9 @@ ninja -C build varuvaro varuvaro-admin
 
 PORT="${PORT:-8080}"
 if [ "${RESIDENTE:-1}" = 0 ]; then
-  modo=(); dicho="CGI: un proceso por petición"
+  modo=(); dicho="CGI, un proceso por petición"
 else
-  modo=(--fastcgi); dicho="residente (FastCGI, $(( 2 * $(nproc) )) procesos)"
+  modo=(--fastcgi); dicho="residente, FastCGI con $(( 2 * $(nproc) )) procesos"
 fi
 site="$(install/mksite var/demo --build build --port "$PORT" "${modo[@]}")"
 echo
