@@ -1,7 +1,6 @@
 #include "web/Residente.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <exception>

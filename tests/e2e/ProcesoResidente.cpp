@@ -193,13 +193,7 @@ Answer ProcesoResidente::Pide(const std::map<std::string, std::string>& parametr
       r.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
   }
-  size_t sep = salida.find("\r\n\r\n");
-  if (sep == std::string::npos) {
-    r.headers = salida;
-  } else {
-    r.headers = salida.substr(0, sep + 2);
-    r.body = salida.substr(sep + 4);
-  }
+  r.Separa(salida);
   return r;
 }
 

@@ -59,6 +59,17 @@ std::string Shell(const std::string& cmd, int* rc) {
   return out;
 }
 
+void Answer::Separa(const std::string& raw) {
+  size_t sep = raw.find("\r\n\r\n");
+  if (sep == std::string::npos) {
+    headers = raw;
+    body.clear();
+  } else {
+    headers = raw.substr(0, sep + 2);
+    body = raw.substr(sep + 4);
+  }
+}
+
 std::string Answer::Header(const std::string& name) const {
   size_t pos = 0;
   while (pos < headers.size()) {
@@ -195,13 +206,7 @@ Answer Site::RunCgi(const std::map<std::string, std::string>& env, const std::st
   waitpid(pid, &st, 0);
   Answer a;
   a.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  size_t sep = raw.find("\r\n\r\n");
-  if (sep == std::string::npos) {
-    a.headers = raw;
-  } else {
-    a.headers = raw.substr(0, sep + 2);
-    a.body = raw.substr(sep + 4);
-  }
+  a.Separa(raw);
   return a;
 }
 

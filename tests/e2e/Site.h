@@ -16,6 +16,8 @@ struct Answer {
   std::string body;
   int exitCode = -1;
   std::string Header(const std::string& name) const;  // value of a header, "" if absent
+  // Fills headers and body from a raw CGI answer.
+  void Separa(const std::string& raw);
 };
 
 class Site {
