@@ -3,12 +3,19 @@
 #include <zlib.h>
 
 #include <optional>
+#include <thread>
 
 #include <cstdio>
 
 #include "kernel/Cifrado.h"
+#include "platform/Argon2.h"
 #include "platform/Cp1252.h"
 #include "platform/Digest.h"
+#include "platform/Error.h"
+#include "platform/FileSemaphore.h"
+#include "platform/Files.h"
+#include "platform/Ini.h"
+#include "web/Viduzaduda.h"
 
 namespace vv {
 
@@ -52,7 +59,96 @@ bool Iguales(std::string_view a, std::string_view b) {
   return d == 0;
 }
 
+// Key settings of an installation, read from its settings file.
+struct AjustesClaves {
+  bool antiguas = false;
+  Argon2Costs costes;
+  int derivaciones = 1;
+  int esperaMs = 3000;
+};
+
+uint32_t Coste(const IniFile& ini, const char* nombre, uint32_t defecto) {
+  long long v = ini.LeeEntero("CLAVES", nombre, defecto);
+  return v < 1 || v > UINT32_MAX ? defecto : static_cast<uint32_t>(v);
+}
+
+AjustesClaves LeeAjustesClaves(const std::string& dirPrograma) {
+  AjustesClaves a;
+  unsigned cpus = std::thread::hardware_concurrency();
+  a.derivaciones = cpus >= 2 ? static_cast<int>(cpus / 2) : 1;
+  if (dirPrograma.empty()) return a;
+  IniFile ini;
+  if (auto ruta = FindFileNoCase(dirPrograma, FicheroAjustes())) ini = IniFile::Load(*ruta);
+  a.antiguas = Upper(Trim(ini.Lee("CLAVES", "FUERTES"))).starts_with('N');
+  a.costes.memoryKiB = Coste(ini, "ARGON2M", a.costes.memoryKiB);
+  a.costes.passes = Coste(ini, "ARGON2T", a.costes.passes);
+  a.costes.lanes = Coste(ini, "ARGON2P", a.costes.lanes);
+  if (!Argon2CostsAcceptable(a.costes)) a.costes = Argon2Costs{};
+  long long n = ini.LeeEntero("ACCESO", "DERIVACIONES", a.derivaciones);
+  a.derivaciones = n < 1 ? 1 : n > 256 ? 256 : static_cast<int>(n);
+  long long ms = ini.LeeEntero("ACCESO", "ESPERADERIVACION", a.esperaMs);
+  a.esperaMs = ms < 0 ? 0 : ms > 60000 ? 60000 : static_cast<int>(ms);
+  return a;
+}
+
+// The program's own installation, when a request is running (the installer's
+// tool has none and derives without a turn, with the costs of the site it names).
+std::string DirActual() { return HayViduzaduda() ? Viduzaduda().DirPrograma : std::string(); }
+
+thread_local long long derivaciones = 0;
+
+// One derivation's turn among the machine's slots (the session folder holds
+// them, shared by every web server of the installation); refused with
+// kServidorOcupado when none frees in time, before anything is derived.
+class TurnoDerivacion {
+ public:
+  TurnoDerivacion() {
+    ++derivaciones;
+    if (!HayViduzaduda()) return;
+    TVIDUZADUDA& m = Viduzaduda();
+    AjustesClaves a = LeeAjustesClaves(m.DirPrograma);
+    turno_.emplace(m.DirSesion + "accesos", "derivacion", a.derivaciones, a.esperaMs);
+    if (!turno_->Held()) throw Error(kServidorOcupado);
+  }
+
+ private:
+  std::optional<FileSemaphore> turno_;
+};
+
+std::string EntradaArgon2(std::string_view codigo, std::string_view clave) {
+  std::string e(codigo);
+  e += '\0';
+  e.append(clave);
+  return e;
+}
+
 }  // namespace
+
+const char* const kServidorOcupado = "Servidor ocupado: int\xE9ntelo de nuevo";
+
+long long DerivacionesHechas() { return derivaciones; }
+
+void DerivacionFicticia(std::string_view clave) {
+  AjustesClaves a = LeeAjustesClaves(DirActual());
+  TurnoDerivacion turno;
+  Argon2idKey(EntradaArgon2("", clave), a.costes);
+}
+
+std::string ClaveArgon2(const std::string& dirPrograma, std::string_view codigo, std::string_view clave) {
+  AjustesClaves a = LeeAjustesClaves(dirPrograma);
+  TurnoDerivacion turno;
+  return Argon2idKey(EntradaArgon2(codigo, clave), a.costes);
+}
+
+bool ClavesAntiguas(const std::string& dirPrograma) { return LeeAjustesClaves(dirPrograma).antiguas; }
+
+bool ClaveAlDia(const std::string& dirPrograma, std::string_view guardada) {
+  AjustesClaves a = LeeAjustesClaves(dirPrograma);
+  if (a.antiguas) return true;
+  Argon2Costs c;
+  return IsArgon2idKey(guardada, &c) && c.memoryKiB == a.costes.memoryKiB && c.passes == a.costes.passes &&
+         c.lanes == a.costes.lanes;
+}
 
 std::string ClaveFuerte(std::string_view codigo, std::string_view clave, int iteraciones) {
   std::string sal = RandomBytes(kBytesSal);
@@ -60,10 +156,20 @@ std::string ClaveFuerte(std::string_view codigo, std::string_view clave, int ite
          Hex(Deriva(codigo, clave, sal, iteraciones));
 }
 
-bool EsClaveFuerte(std::string_view guardada) { return guardada.starts_with(kPrefijoFuerte); }
+bool EsClaveFuerte(std::string_view guardada) {
+  return guardada.starts_with(kPrefijoFuerte) || IsArgon2idKey(guardada);
+}
 
 bool ClaveCoincide(std::string_view guardada, std::string_view codigo, std::string_view clave, std::string_view sal) {
-  if (!EsClaveFuerte(guardada)) return ClaveUsuario(codigo, clave, sal) == guardada;
+  if (IsArgon2idKey(guardada)) {
+    TurnoDerivacion turno;
+    return Argon2idMatches(guardada, EntradaArgon2(codigo, clave));
+  }
+  if (!guardada.starts_with(kPrefijoFuerte)) {
+    bool igual = Iguales(ClaveUsuario(codigo, clave, sal), guardada);
+    DerivacionFicticia(clave);
+    return igual;
+  }
   std::string_view resto = guardada.substr(std::string_view(kPrefijoFuerte).size());
   size_t a = resto.find('$'), b = a == std::string_view::npos ? a : resto.find('$', a + 1);
   if (b == std::string_view::npos) return false;
@@ -71,6 +177,7 @@ bool ClaveCoincide(std::string_view guardada, std::string_view codigo, std::stri
   auto salBytes = DeHex(resto.substr(a + 1, b - a - 1));
   auto hash = DeHex(resto.substr(b + 1));
   if (!iteraciones || *iteraciones < 1 || *iteraciones > kMaxIteraciones || !salBytes || !hash) return false;
+  TurnoDerivacion turno;
   return Iguales(Deriva(codigo, clave, *salBytes, static_cast<int>(*iteraciones)), *hash);
 }
 
@@ -100,12 +207,13 @@ std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::s
 
 std::string ClaveGuardada(const std::string& dirPrograma, std::string_view codigo, std::string_view clave,
                           size_t anchoColumna) {
-  ClavesCifrado claves = ClavesDeInstalacion(dirPrograma);
-  if (claves.fuertes) {
-    std::string fuerte = ClaveFuerte(codigo, Lower(clave));
+  // An Argon2id key of the default costs takes 97 characters; larger costs
+  // write longer numbers, and a key is never stored cut.
+  if (!LeeAjustesClaves(dirPrograma).antiguas) {
+    std::string fuerte = ClaveArgon2(dirPrograma, codigo, Lower(clave));
     if (fuerte.size() <= anchoColumna) return fuerte;
   }
-  return ClaveUsuario(codigo, Lower(clave), claves.sal);
+  return ClaveUsuario(codigo, Lower(clave), ClavesDeInstalacion(dirPrograma).sal);
 }
 
 size_t AnchoClave(db::Connection& cn, const std::string& tabla) {

@@ -15,6 +15,7 @@
 #include "web/Auditoria.h"
 #include "kernel/Cifrado.h"
 #include "web/ClaveUsuario.h"
+#include "web/Esperas.h"
 #include "platform/Log.h"
 #include "web/Sesion.h"
 #include "web/Viduzaduda.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr size_t kMaxCodigo = 40;
 constexpr size_t kMaxClave = 256;
 constexpr long long kDesactivado = 1000;
+// Failures stop counting here, so that no number of them turns into the
+// administrator's deactivation.
+constexpr long long kMaxFallos = kDesactivado - 1;
 // Patients on one identity key that the analysis access looks through.
 constexpr long kMaxPacientes = 100;
 
@@ -47,17 +51,20 @@ bool Coincide(const TVIDUZADUDA& m, const std::string& codigo, const std::string
   return ClaveCoincide(guardada, codigo, Lower(clave), ClavesDeInstalacion(m.DirPrograma).sal);
 }
 
-// After a successful login with an old key, on an installation that asks
-// for strong keys, the key is written again in the strong form: only when
-// the column is wide enough to hold it whole (a narrower column of an older
+// Whether a login step found its account in a wait (and so checked nothing).
+thread_local bool enEspera = false;
+
+// After a successful login with a key of an older form (or older costs), the
+// key is written again as the installation stores new ones: only when the
+// column is wide enough to hold it whole (a narrower column of an older
 // schema keeps the old key) and only if nobody changed it meanwhile.
 void Refuerza(TVIDUZADUDA& m, const char* tabla, const std::string& codigo, const std::string& clave,
               const std::string& guardada) {
-  if (EsClaveFuerte(guardada) || !ClavesDeInstalacion(m.DirPrograma).fuertes) return;
+  if (ClaveAlDia(m.DirPrograma, guardada)) return;
   try {
     db::Connection& cn = m.Conexion();
     size_t ancho = AnchoClave(cn, tabla);
-    std::string nueva = ClaveFuerte(codigo, Lower(clave));
+    std::string nueva = ClaveArgon2(m.DirPrograma, codigo, Lower(clave));
     if (ancho < nueva.size()) {
       EscribeFmt("La columna CLAVE de %s (%zu) no cabe una clave fuerte (%zu): se mantiene la antigua", tabla, ancho,
                  nueva.size());
@@ -67,6 +74,19 @@ void Refuerza(TVIDUZADUDA& m, const char* tabla, const std::string& codigo, cons
   } catch (const std::exception& e) {
     Escribe(std::string("Error reforzando la clave: ") + e.what());
   }
+}
+
+// The counter plus one, up to kMaxFallos (on every database).
+std::string UnoMas() {
+  std::string tope = IntToStr(kMaxFallos);
+  return "CASE WHEN COALESCE(INTENTOS,0)<" + tope + " THEN COALESCE(INTENTOS,0)+1 ELSE " + tope + " END";
+}
+
+// A checked key of a web user or group was wrong: one more failure on its
+// counter, and the wait it may begin starts now.
+void CuentaFallo(TVIDUZADUDA& m, const char* tabla, Cuenta tipo, const std::string& codigo) {
+  m.Conexion().Execute(std::string("UPDATE ") + tabla + " SET INTENTOS=" + UnoMas() + " WHERE CODIGO=?", {codigo});
+  AnotaFalloCuenta(m, tipo, codigo);
 }
 
 // Installations for tests switch the web users' password check off with
@@ -144,13 +164,15 @@ int FechaMasReciente(db::Connection& cn, long long sid, const std::string& filtr
 }  // namespace
 
 // Failed patient logins are counted per record number in PACINTENTOS, as
-// the web users' are in INTENTOS: past the login limit every attempt on that
-// number is refused alike, whether its key is right or not. A database
-// without the table (an older schema) counts nothing and says so in the log.
+// the web users' are in INTENTOS: during a wait (Esperas.h) of that number,
+// or of the client's address, every attempt is refused alike, whether its
+// key is right or not. A database without the table (an older schema)
+// counts nothing and says so in the log.
 bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid) {
+  if (EsperaDireccion(m) > 0) return true;
   try {
     auto n = m.Conexion().Scalar("SELECT INTENTOS FROM PACINTENTOS WHERE PID=?", {pid});
-    return n && Intentos(*n) > m.MaxIntentos;
+    return n && EsperaCuenta(m, Cuenta::kPaciente, pid, Intentos(*n)) > 0;
   } catch (const std::exception& e) {
     Escribe(std::string("Error leyendo intentos del paciente: ") + e.what());
     return false;
@@ -161,6 +183,8 @@ bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid) {
 // locked number stays as it is) and writes its audit row with the record
 // number as actor.
 void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto, bool bloqueado) {
+  if (!correcto && !bloqueado) AnotaFalloDireccion(m);
+  if (!correcto && !bloqueado && !pid.empty()) AnotaFalloCuenta(m, Cuenta::kPaciente, pid);
   if (!pid.empty() && !bloqueado) {
     try {
       db::Connection& cn = m.Conexion();
@@ -168,7 +192,8 @@ void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto,
         cn.Execute("UPDATE PACINTENTOS SET INTENTOS=0 WHERE PID=?", {pid});
       } else {
         std::string ahora = m.Nucleo().FechaSQL(Ahora());
-        if (cn.Execute("UPDATE PACINTENTOS SET INTENTOS=COALESCE(INTENTOS,0)+1, ULTIMO=? WHERE PID=?", {ahora, pid}) <= 0)
+        if (cn.Execute("UPDATE PACINTENTOS SET INTENTOS=" + UnoMas() + ", ULTIMO=? WHERE PID=?",
+                       {ahora, pid}) <= 0)
           cn.Execute("INSERT INTO PACINTENTOS (PID, INTENTOS, ULTIMO) VALUES (?, 1, ?)", {pid, ahora});
       }
     } catch (const std::exception& e) {
@@ -251,17 +276,22 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   }
   u.Tipo = u.Codigo == "ADMIN" ? TUSRWEB::kAdministrador : TUSRWEB::kWeb;
   bool sinClave = SinClave(m);
+  long long intentos = Intentos(intentosTxt);
+  // During a wait the key is not even looked at: no derivation, no count.
+  if (!sinClave && intentos < kDesactivado && EsperaCuenta(m, Cuenta::kUsuario, u.Codigo, intentos) > 0) {
+    Escribe("Usuario en espera por intentos fallidos");
+    enEspera = true;
+    return kLoginIntentos;
+  }
   if (!sinClave && !Coincide(m, u.Codigo, clave, guardada)) {
     try {
-      cn.Execute("UPDATE WEBUSR SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
+      CuentaFallo(m, "WEBUSR", Cuenta::kUsuario, u.Codigo);
     } catch (const std::exception& e) {
       Escribe(std::string("Error contando intentos: ") + e.what());
     }
     return kLoginIncorrecto;
   }
-  long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
-  if (intentos > m.MaxIntentos) return kLoginIntentos;
   if (!sinClave) Refuerza(m, "WEBUSR", u.Codigo, clave, guardada);
   try {
     std::string formato = m.Nucleo().Ajustes().formato;
@@ -289,9 +319,13 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
   // so that its lock cannot be used to test guesses.
   long long intentos = Intentos(intentosTxt);
   if (intentos >= kDesactivado) return kLoginDesactivado;
-  if (intentos > m.MaxIntentos) return kLoginIntentos;
+  if (EsperaCuenta(m, Cuenta::kGrupo, u.Codigo, intentos) > 0) {
+    Escribe("Grupo en espera por intentos fallidos");
+    enEspera = true;
+    return kLoginIntentos;
+  }
   if (!Coincide(m, u.Codigo, clave, guardada)) {
-    cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=COALESCE(INTENTOS,0)+1 WHERE CODIGO=?", {u.Codigo});
+    CuentaFallo(m, "WEBGRUPOS", Cuenta::kGrupo, u.Codigo);
     return kLoginIncorrecto;
   }
   cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
@@ -305,10 +339,22 @@ int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip,
     Escribe("Acceso rechazado: usuario o clave fuera de medida");
     return kLoginIncorrecto;
   }
+  // An address in a wait gets the answer of a wrong key before anything is tried.
+  if (EsperaDireccion(m) > 0) {
+    Escribe("Direcci\xF3n en espera por intentos fallidos");
+    return kLoginIncorrecto;
+  }
+  enEspera = false;
+  long long derivaciones = DerivacionesHechas();
   int r = kLoginIncorrecto;
   if (IntDef(Trim(ajustes.Valor("ldap")), 0) > 0 && codigo != "ADMIN") r = LoginLDAP(m, clave, ajustes);
   if (r != kLoginAceptado) r = LoginUsuario(m, clave, ip);
   if (r != kLoginAceptado) r = LoginGrupo(m, clave);
+  if (r != kLoginAceptado && !enEspera) {
+    // A code that names no account costs what a known one's wrong key does.
+    if (DerivacionesHechas() == derivaciones) DerivacionFicticia(clave);
+    AnotaFalloDireccion(m);
+  }
   return r;
 }
 

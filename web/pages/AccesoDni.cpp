@@ -1,7 +1,10 @@
 #include "web/pages/AccesoDni.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,13 @@
 #include "kernel/Utiles.h"
 #include "platform/Correo.h"
 #include "platform/Cp1252.h"
+#include "platform/Digest.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Log.h"
 #include "web/ClaveUsuario.h"
+#include "web/Esperas.h"
 #include "web/Login.h"
 #include "web/Plantillas.h"
 #include "web/Sesion.h"
@@ -166,17 +171,40 @@ bool PareceClave(const std::string& guardada) {
   return true;
 }
 
-// The typed password against the stored key (either case of the password, as
-// keys were made with it upper-cased before) or, for rows older than keys, a
-// password kept as it was typed, letter case ignored.
+// The typed password against the stored key (a strong key of the password
+// lower-cased; an old one of either case, as keys were made with it
+// upper-cased before) or, for rows older than keys, a password kept as it was
+// typed, letter case ignored. Whatever the row holds, even nothing, the check
+// costs one derivation, so that its time tells nothing about the row.
 bool ClaveCorrecta(TVIDUZADUDA& m, const Registro& r, const std::string& dni, const std::string& clave,
                    bool& enClaro) {
   enClaro = false;
-  if (clave.empty() || r.pwd.empty()) return false;
+  if (!clave.empty() && EsClaveFuerte(r.pwd)) return ClaveCoincide(r.pwd, dni, Lower(clave), "");
   std::string sal = ClavesDeInstalacion(m.DirPrograma).sal;
-  if (ClaveCoincide(r.pwd, dni, Lower(clave), sal) || ClaveCoincide(r.pwd, dni, Upper(clave), sal)) return true;
-  enClaro = !PareceClave(r.pwd) && EqualsNoCase(r.pwd, clave);
-  return enClaro;
+  bool correcta = !clave.empty() && !r.pwd.empty() &&
+                  (ClaveUsuario(dni, Lower(clave), sal) == r.pwd || ClaveUsuario(dni, Upper(clave), sal) == r.pwd);
+  enClaro = !correcta && !clave.empty() && !PareceClave(r.pwd) && EqualsNoCase(r.pwd, clave);
+  DerivacionFicticia(clave);
+  return correcta || enClaro;
+}
+
+// A new password waits in the session folder, beside the lock-out files,
+// until the mail that asked for it is confirmed: the registration row keeps
+// the key that works until then, and the tables keep their columns.
+std::string RutaClavePendiente(TVIDUZADUDA& m, const std::string& dni) {
+  static const char* d = "0123456789abcdef";
+  std::string h = HmacSha256("clave pendiente", dni), r = m.DirSesion + "accesos/N_";
+  for (size_t i = 0; i < 16; ++i) r += d[static_cast<unsigned char>(h[i]) >> 4], r += d[h[i] & 15];
+  return r;
+}
+
+// The pending key of the confirmation code, if that code is the one it waits for.
+std::optional<std::string> ClavePendiente(TVIDUZADUDA& m, const std::string& dni, const std::string& conf) {
+  auto t = ReadWholeFile(RutaClavePendiente(m, dni));
+  if (!t) return std::nullopt;
+  size_t nl = t->find('\n');
+  if (nl == std::string::npos || t->substr(0, nl) != conf) return std::nullopt;
+  return Trim(t->substr(nl + 1));
 }
 
 // The e-mail address of a request: one plain mailbox, nothing that could add
@@ -188,8 +216,15 @@ bool EmailValido(const std::string& email) {
 
 // Builds the confirmation mail from WEBMAIL.txt and sends it; raises when it
 // could not be sent, before anything is saved.
-void EnviaConfirmacion(TVIDUZADUDA& m, const std::string& dni, const std::string& email, const std::string& conf) {
-  auto ruta = FindFileNoCase(m.DirPrograma, "WEBMAIL.txt");
+// A new password's mail has its own text where the installation has one
+// (WEBMAILCLAVE.txt: the old password keeps working until it is confirmed).
+void EnviaConfirmacion(TVIDUZADUDA& m, const std::string& dni, const std::string& email, const std::string& conf,
+                       bool nuevaClave = false) {
+  if (!CorreoPermitido(m, dni, email))
+    throw Error("No se ha enviado el correo de confirmaci\xF3n: ya se enviaron en la \xFAltima hora los permitidos "
+                "para este DNI o esta direcci\xF3n. Int\xE9ntelo de nuevo m\xE1s tarde.");
+  auto ruta = nuevaClave ? FindFileNoCase(m.DirPrograma, "WEBMAILCLAVE.txt") : std::nullopt;
+  if (!ruta) ruta = FindFileNoCase(m.DirPrograma, "WEBMAIL.txt");
   if (!ruta) throw Error("Falta el fichero WEBMAIL.txt");
   std::string trabajo = LeeFichero(*ruta);
   for (const auto& [marca, valor] : Reemplazos{{"[DNI]", dni}, {"[EMAIL]", email}, {"[CONF]", conf}})
@@ -327,7 +362,14 @@ std::string RegistraDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
   std::string dni = Upper(Trim(dniDado));
   if (!EmailValido(email))
     return Pagina(m, "NoERROR.htm", {{"[ERROR]", EscapaTexto("Email \"" + email + "\" err\xF3neo")}});
-  if (!DniBienFormado(dni)) return PaginaDni(m, "NoDNI.htm", dni);
+  // An unknown number gets the answer of a wrong code, and counts alike.
+  bool formado = DniBienFormado(dni);
+  bool bloqueado = PacienteBloqueado(m, formado ? dni : std::string());
+  auto rechazo = [&] {
+    AnotaIntentoPaciente(m, formado ? dni : std::string(), false, bloqueado);
+    return PaginaDni(m, "NoCodigoAcceso.htm", dni);
+  };
+  if (!formado || bloqueado) return rechazo();
   std::vector<std::string> codigos;
   bool modoB = false;
   {
@@ -340,14 +382,9 @@ std::string RegistraDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
     modoB = !codigos.empty();
   }
   // This laboratory's identity numbers carry their check letter.
-  if (codigos.empty() || (!modoB && !DNIValido(dni))) return PaginaDni(m, "NoDNI.htm", dni);
   // Access codes are short: wrong ones count against the number like wrong
-  // passwords, and a locked number takes no more guesses.
-  bool bloqueado = PacienteBloqueado(m, dni);
-  if (bloqueado || codigos[0].empty() || codigos[0] != codigo) {
-    AnotaIntentoPaciente(m, dni, false, bloqueado);
-    return PaginaDni(m, "NoCodigoAcceso.htm", dni);
-  }
+  // passwords, and a number in a wait takes no more guesses.
+  if (codigos.empty() || (!modoB && !DNIValido(dni)) || codigos[0].empty() || codigos[0] != codigo) return rechazo();
   if (clave.empty() || clave.size() > kMaxClave) return PaginaDni(m, "NoDNIClave.htm", dni);
   // A confirmed account changes its address or password only with its password:
   // the access code is printed on paper and not secret enough.
@@ -383,8 +420,15 @@ std::string ConfirmaDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
     Escribe(std::string("tiempo ") + t);
   }
   if (edad < 0 || edad > kValidezConfirmacion) return PaginaDni(m, "Mas30DNI.htm", dni);
-  // A code confirms once: its reuse would clear the failure count again.
-  EjecutaSinError(m, std::string("update ") + r.Tabla() + " set intentos=0, confirmante=null where dni=?", {dni});
+  // A code confirms once: its reuse would clear the failure count again. The
+  // code of a new password brings its key into the row.
+  if (auto nueva = ClavePendiente(m, dni, confirma)) {
+    EjecutaSinError(m, std::string("update ") + r.Tabla() + " set pwd=?, intentos=0, confirmante=null where dni=?",
+                    {*nueva, dni});
+    std::remove(RutaClavePendiente(m, dni).c_str());
+  } else {
+    EjecutaSinError(m, std::string("update ") + r.Tabla() + " set intentos=0, confirmante=null where dni=?", {dni});
+  }
   return PaginaDni(m, "ActivadoDNI.htm", dni);
 }
 
@@ -395,7 +439,8 @@ std::string AccesoDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::str
   bool bloqueado = PacienteBloqueado(m, dni);
   Registro r = LeeRegistro(m, dni);
   bool enClaro = false;
-  bool correcta = !bloqueado && r.existe && ClaveCorrecta(m, r, dni, clave, enClaro);
+  // An unknown number pays the derivation of a known one; one in a wait pays none.
+  bool correcta = !bloqueado && ClaveCorrecta(m, r, dni, clave, enClaro) && r.existe;
   AnotaIntentoPaciente(m, dni, correcta, bloqueado);
   if (!r.existe) {
     Escribe("DNI no registrado: " + dni);
@@ -406,7 +451,7 @@ std::string AccesoDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::str
     RegistraDNILog(m, dni, "Clave Incorrecta");
     return PaginaDni(m, "NoDNIClave.htm", dni);
   }
-  if (enClaro)
+  if (enClaro || !ClaveAlDia(m.DirPrograma, r.pwd))
     EjecutaSinError(m, std::string("update ") + r.Tabla() + " set pwd=? where dni=?",
                     {GuardaClave(m, r.Tabla(), dni, clave), dni});
   if (!r.confirmado) {
@@ -437,18 +482,27 @@ std::string AccesoDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::str
 std::string NuevaClaveDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::string& clave,
                           const std::string& email) {
   std::string dni = Upper(Trim(dniDado));
-  if (!DniBienFormado(dni)) return PaginaDni(m, "NuevaClaveNoDni.htm", dni);
-  Registro r = LeeRegistro(m, dni);
-  if (!r.existe || r.email.empty()) return PaginaDni(m, "NuevaClaveNoDni.htm", dni);
-  // The registered address is the patient's own data: the page repeats the
-  // address typed, never the one on record.
-  if (r.email != email || !EmailValido(email))
+  // An unknown number, an address other than the registered one and a
+  // number in a wait get one answer, which repeats the address typed, never
+  // the one on record; each counts as a failed attempt on the number.
+  bool formado = DniBienFormado(dni);
+  bool bloqueado = PacienteBloqueado(m, formado ? dni : std::string());
+  Registro r = formado && !bloqueado ? LeeRegistro(m, dni) : Registro{};
+  if (!r.existe || r.email.empty() || r.email != email || !EmailValido(email)) {
+    AnotaIntentoPaciente(m, formado ? dni : std::string(), false, bloqueado);
     return Pagina(m, "NuevaClaveNoEmail.htm", {{"[DNI]", EscapaTexto(dni)}, {"[EMAIL]", EscapaTexto(email)}});
+  }
   if (clave.empty() || clave.size() > kMaxClave) return PaginaDni(m, "NoDNIClave.htm", dni);
+  // The row keeps its key and its confirmation until the mail is answered:
+  // whoever knows the number and the address cannot lock its owner out.
   std::string conf = NuevaConfirmacion();
-  EnviaConfirmacion(m, dni, email, conf);
-  EjecutaSinError(m, std::string("update ") + r.Tabla() + " set pwd=?, intentos=null, confirmante=? where dni=?",
-                  {GuardaClave(m, r.Tabla(), dni, clave), conf, dni});
+  std::string nueva = GuardaClave(m, r.Tabla(), dni, clave);
+  EnviaConfirmacion(m, dni, email, conf, true);
+  mkdir(m.DirSesion.c_str(), 0700);
+  mkdir((m.DirSesion + "accesos").c_str(), 0700);
+  if (!WriteFileAtomic(RutaClavePendiente(m, dni), conf + "\n" + nueva + "\n", 0600))
+    throw Error("No se ha podido guardar la nueva clave. Int\xE9ntelo de nuevo m\xE1s tarde.");
+  EjecutaSinError(m, std::string("update ") + r.Tabla() + " set confirmante=? where dni=?", {conf, dni});
   return PaginaEnvio(m, dni, email);
 }
 
