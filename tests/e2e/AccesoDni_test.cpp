@@ -61,13 +61,15 @@ class AccesoDni : public ::testing::Test {
     delete site_;
   }
 
-  // Points the confirmation mail at a port, with an SSL value.
+  // Points the confirmation mails (registration and new password) at a port, with an SSL value.
   static void Correo(int puerto, const std::string& ssl) {
-    std::string ruta = site_->CgiBin() + "WEBMAIL.txt";
-    std::string t = vv::ReadWholeFile(ruta).value_or("");
-    t = std::regex_replace(t, std::regex("PORT=[0-9]*"), "PORT=" + std::to_string(puerto));
-    t = std::regex_replace(t, std::regex("SSL=[A-Z0-9]*"), "SSL=" + ssl);
-    ASSERT_TRUE(vv::WriteWholeFile(ruta, t));
+    for (const char* fichero : {"WEBMAIL.txt", "WEBMAILCLAVE.txt"}) {
+      std::string ruta = site_->CgiBin() + fichero;
+      std::string t = vv::ReadWholeFile(ruta).value_or("");
+      t = std::regex_replace(t, std::regex("PORT=[0-9]*"), "PORT=" + std::to_string(puerto));
+      t = std::regex_replace(t, std::regex("SSL=[A-Z0-9]*"), "SSL=" + ssl);
+      ASSERT_TRUE(vv::WriteWholeFile(ruta, t));
+    }
   }
 
   static std::string Sql(const std::string& sql) {
@@ -159,7 +161,7 @@ TEST_F(AccesoDni, RegistroConfirmacionEntradaEInforme) {
   EXPECT_EQ(Sql("SELECT CONFIRMANTE FROM WEBDNIACCESO WHERE DNI='" + dni + "'"), primero);
   EXPECT_EQ(Sql("SELECT substr(PWD,1,8) || PUBLICIDAD || ifnull(INTENTOS,'null') FROM WEBDNIACCESO WHERE DNI='" +
                 dni + "'"),
-            "$pbkdf2-Xnull");
+            "$argon2iXnull");
 
   // Registering again replaces the code: only the last one confirms.
   Registra(dni, "Clave.Buena1", "paciente1@example.org", code);
@@ -251,12 +253,15 @@ TEST_F(AccesoDni, NuevaClave) {
   EXPECT_EQ(sumidero_->Mensajes().size(), n + 1);
   EXPECT_TRUE(Contiene(NuevaClave("00000000T", "x", "p2@example.org"), "00000000T"));
 
-  EXPECT_TRUE(Contiene(NuevaClave(dni, "Nueva.2", "p2@example.org"), kEnviado));
+  Answer pedida = NuevaClave(dni, "Nueva.2", "p2@example.org");
+  EXPECT_TRUE(Contiene(pedida, kEnviado)) << pedida.body;
   std::string conf = CodigoDelCorreo(n + 2, "p2@example.org", dni);
-  EXPECT_TRUE(Contiene(Entra(dni, "Nueva.2"), kPendiente));
-  EXPECT_TRUE(Contiene(Entra(dni, "Vieja.1"), kClaveMal));
+  // Until the mail is answered the old password still opens and the new one does not.
+  EXPECT_TRUE(Contiene(Entra(dni, "Nueva.2"), kClaveMal));
+  EXPECT_TRUE(Contiene(Entra(dni, "Vieja.1"), "<table class=\"lista\">"));
   EXPECT_TRUE(Contiene(Confirma(dni, conf), kActivado));
   EXPECT_TRUE(Contiene(Entra(dni, "nueva.2"), "<table class=\"lista\">"));
+  EXPECT_TRUE(Contiene(Entra(dni, "Vieja.1"), kClaveMal));
 }
 
 // Nothing from a bad request is saved or mailed; what it typed is escaped.
@@ -271,9 +276,10 @@ TEST_F(AccesoDni, EntradasMalas) {
       {dni, "a@example.org\r\nSMTPSRV=10.0.0.1", code, "err\xF3neo"},
       {dni, "a@example.org\r\ntexto:\r\n<script>", code, "&lt;script&gt;"},
       {dni, "a@example.org,b@example.org", code, "err\xF3neo"},
-      {"12345678A", "a@example.org", "AC1000", "El DNI 12345678A no figura"},
-      {"00000000T", "a@example.org", "AC1000", "El DNI 00000000T no figura"},
-      {"<b>X", "a@example.org", "AC1000", "El DNI &lt;B&gt;X no figura"},
+      // An unknown number gets the answer of a wrong code.
+      {"12345678A", "a@example.org", "AC1000", "no corresponde al DNI 12345678A"},
+      {"00000000T", "a@example.org", "AC1000", "no corresponde al DNI 00000000T"},
+      {"<b>X", "a@example.org", "AC1000", "&lt;B&gt;X"},
       {dni, "a@example.org", code + "x", "no corresponde al DNI"},
       {dni, "a@example.org", "", "no corresponde al DNI"},
   };
@@ -338,12 +344,12 @@ TEST_F(AccesoDni, CentroExternoYClaveAntiguaEnClaro) {
   EXPECT_EQ(Sql("SELECT count(*) FROM WEBDNIACCESO WHERE DNI='" + dni + "'"), "0");
   EXPECT_TRUE(Contiene(Confirma(dni, CodigoDelCorreo(n + 1, "externo@example.org", dni)), kActivado));
   EXPECT_EQ(Sql("SELECT EMAIL || '/' || INTENTOS || '/' || substr(PWD,1,8) FROM WEBDNIACCESOB WHERE DNI='" + dni + "'"),
-            "externo@example.org/0/$pbkdf2-");
+            "externo@example.org/0/$argon2i");
 
   Sql("UPDATE WEBDNIACCESOB SET PWD='Texto.Plano' WHERE DNI='" + dni + "'");
   Answer a = Entra(dni, "texto.plano");
   EXPECT_TRUE(Contiene(a, "<table class=\"lista\">")) << a.body;
-  EXPECT_EQ(Sql("SELECT substr(PWD,1,8) FROM WEBDNIACCESOB WHERE DNI='" + dni + "'"), "$pbkdf2-");
+  EXPECT_EQ(Sql("SELECT substr(PWD,1,8) FROM WEBDNIACCESOB WHERE DNI='" + dni + "'"), "$argon2i");
   EXPECT_TRUE(Contiene(Entra(dni, "Texto.Plano"), "<table class=\"lista\">"));
 }
 

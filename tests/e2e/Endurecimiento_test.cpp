@@ -180,7 +180,8 @@ TEST_F(Endurecimiento, GrupoBloqueadoMismaRespuesta) {
   EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=HOSP&PWD=hospital2024"), "Acceso no v\xE1lido"));
 }
 
-// Six wrong passwords lock ADMIN; the installer unlocks it from the shell.
+// Six wrong passwords make ADMIN wait (the seventh, in the wait, is not
+// counted); the installer ends the wait from the shell.
 TEST_F(Endurecimiento, DesbloqueoDesdeLaConsola) {
   for (int i = 0; i < 7; ++i) site_->Get("ACCION=MENU&USR=ADMIN&PWD=mala");
   EXPECT_TRUE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
@@ -188,7 +189,7 @@ TEST_F(Endurecimiento, DesbloqueoDesdeLaConsola) {
   std::string admin = "'" + site_->CgiBin() + "varuvaro-admin' --site '" + site_->CgiBin() + "' ";
   std::string out = Shell(admin + "desbloquea admin 2>&1", &rc);
   EXPECT_EQ(rc, 0) << out;
-  EXPECT_NE(out.find("WEBUSR ADMIN: intentos 7 -> 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("WEBUSR ADMIN: intentos 6 -> 0"), std::string::npos) << out;
   EXPECT_FALSE(Contiene(site_->Get("ACCION=MENU&USR=ADMIN&PWD=demo-admin"), "Acceso no v\xE1lido"));
   Shell(admin + "desbloquea NOEXISTE 2>/dev/null", &rc);
   EXPECT_EQ(rc, 1);
@@ -369,8 +370,9 @@ TEST_F(Endurecimiento, HistoriaDentroDeLaCondicion) {
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD3 WHERE PID='NOEXISTE9' AND STATUS=0"), "1\n");
 }
 
-// A new site stores strong keys; an old key still logs in and is written
-// again in the strong form, unless its column is too narrow to hold it whole.
+// A site made with PBKDF2 keys still logs in with them; an old key logs in
+// and is written again as Argon2id, unless its column is too narrow to hold
+// it whole.
 TEST(EndurecimientoClaves, ClavesFuertes) {
   Site s(true, "--rondas-demo 600000");
   auto sql = [&](const std::string& q) { return Shell("sqlite3 '" + s.Dir() + "/data/lab.db' \"" + q + "\""); };
@@ -378,13 +380,15 @@ TEST(EndurecimientoClaves, ClavesFuertes) {
   EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRAPENA'").rfind(fuerte, 0), 0u);
   EXPECT_EQ(s.Get("ACCION=MENU&USR=drapena&PWD=pena2024").body.find("Acceso no v\xE1lido"), std::string::npos);
   EXPECT_NE(s.Get("ACCION=MENU&USR=drapena&PWD=Pena2025").body.find("Acceso no v\xE1lido"), std::string::npos);
+  const std::string argon2 = "$argon2id$v=19$m=19456,t=2,p=1$";
+  EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRAPENA'").rfind(argon2, 0), 0u);
 
-  // The old key of the same salt, made by the tool on settings without FUERTES.
+  // The old key of the same salt, made by the tool on settings with FUERTES=N.
   std::string ini = *vv::ReadWholeFile(s.CgiBin() + "varuvaro.ini");
   std::string sal = ini.substr(ini.find("SAL=") + 4, 8);
   std::string viejo = s.Dir() + "/viejo/";
   fs::create_directories(viejo);
-  ASSERT_TRUE(vv::WriteWholeFile(viejo + "varuvaro.ini", "[CLAVES]\nSAL=" + sal + "\n"));
+  ASSERT_TRUE(vv::WriteWholeFile(viejo + "varuvaro.ini", "[CLAVES]\nSAL=" + sal + "\nFUERTES=N\n"));
   auto antigua = [&](const std::string& codigo, const std::string& clave) {
     std::string k = Shell("'" + s.CgiBin() + "varuvaro-admin' --site '" + viejo + "' clave " + codigo + " " + clave);
     return k.substr(0, k.find('\n'));
@@ -393,7 +397,7 @@ TEST(EndurecimientoClaves, ClavesFuertes) {
   ASSERT_EQ(k.size(), 8u);
   sql("UPDATE WEBUSR SET CLAVE='" + k + "' WHERE CODIGO='DRIBANEZ'");
   EXPECT_EQ(s.Get("ACCION=MENU&USR=dribanez&PWD=ibanez2024").body.find("Acceso no v\xE1lido"), std::string::npos);
-  EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRIBANEZ'").rfind(fuerte, 0), 0u);
+  EXPECT_EQ(sql("SELECT CLAVE FROM WEBUSR WHERE CODIGO='DRIBANEZ'").rfind(argon2, 0), 0u);
   EXPECT_EQ(s.Get("ACCION=MENU&USR=dribanez&PWD=ibanez2024").body.find("Acceso no v\xE1lido"), std::string::npos);
 
   // An older schema whose CLAVE holds 20 characters keeps the old key.

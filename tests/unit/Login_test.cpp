@@ -43,8 +43,8 @@ TEST_F(Login, CadenaDeAcceso) {
       {"DOC", "", 5, 0, "WEBUSR", "2"},
       {"ADMIN", "secreta", 0, 1, "WEBUSR", "0"},
       {"LOCK5", "secreta", 0, 0, "WEBUSR", "0"},  // at the limit: accepted, counter back to 0
-      {"LOCK6", "secreta", 5, 0, "WEBUSR", "6"},  // above it: the group step answers last
-      {"LOCK6", "otra", 5, 0, "WEBUSR", "7"},
+      {"LOCK6", "secreta", 5, 0, "WEBUSR", "6"},  // above it: a wait; the group step answers last
+      {"LOCK6", "otra", 5, 0, "WEBUSR", "6"},     // in its wait nothing is checked or counted
       {"OFF", "secreta", 5, 0, "WEBUSR", "1000"},
       {"GRP", "secreta", 0, 2, "WEBGRUPOS", "0"},
       {"GRP", "otra", 5, 2, "WEBGRUPOS", "1"},
