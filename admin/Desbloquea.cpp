@@ -1,9 +1,10 @@
 // varuvaro-admin desbloquea CODIGO: puts the failed-login counter of the web
 // user and of the group of that code, and of the patient whose record number
-// it is, back to 0, from the server's shell. It
-// is the way out when the administrator itself is locked out (six wrong
-// passwords lock ADMIN, and only an administrator unlocks users in the
-// portal); a deactivated account (counter 1000 or more) is activated too.
+// or identity number it is, back to 0, from the server's shell, which ends
+// any wait the counter imposed (web/Esperas.h). It is the way out when the
+// administrator itself is made to wait (six wrong passwords, and only an
+// administrator unlocks users in the portal); a deactivated account
+// (counter 1000 or more) is activated too.
 #include <cstdio>
 #include <string>
 #include <vector>
