@@ -1,5 +1,6 @@
 #include "web/Esperas.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -161,6 +162,18 @@ void PreparaCarpeta(TVIDUZADUDA& m) {
   }
 }
 
+// The client as the address counters know it: an IPv4 address whole, an
+// IPv6 one by its first 64 bits, the network one subscriber is given, so
+// that walking through its addresses gains nothing.
+std::string Cliente(TVIDUZADUDA& m) {
+  std::string ip = m.ListCampos.Valor("IP");
+  unsigned char b[16];
+  if (ip.find(':') == std::string::npos || inet_pton(AF_INET6, ip.c_str(), b) != 1) return ip;
+  char t[INET6_ADDRSTRLEN];
+  for (int i = 8; i < 16; ++i) b[i] = 0;
+  return inet_ntop(AF_INET6, b, t, sizeof t) ? std::string(t) + "/64" : ip;
+}
+
 std::string Clave(Cuenta tipo, const std::string& codigo) { return std::string(1, static_cast<char>(tipo)) + codigo; }
 
 }  // namespace
@@ -189,7 +202,7 @@ void AnotaFalloCuenta(TVIDUZADUDA& m, Cuenta tipo, const std::string& codigo) {
 }
 
 long long EsperaDireccion(TVIDUZADUDA& m) {
-  std::string ip = m.ListCampos.Valor("IP");
+  std::string ip = Cliente(m);
   if (ip.empty()) return 0;
   std::string ruta = Ruta(m, 'A', ip);
   if (!FileExists(ruta)) return 0;
@@ -201,7 +214,7 @@ long long EsperaDireccion(TVIDUZADUDA& m) {
 }
 
 void AnotaFalloDireccion(TVIDUZADUDA& m) {
-  std::string ip = m.ListCampos.Valor("IP");
+  std::string ip = Cliente(m);
   if (ip.empty()) return;
   PreparaCarpeta(m);
   Fichero f(Ruta(m, 'A', ip));

@@ -184,6 +184,11 @@ TEST_P(AccesosAtacados, EsperaPorDireccion) {
   EXPECT_TRUE(Entra("C02USR", "clinica2024", "10.31.0.2"));
   Envejece(70);
   EXPECT_TRUE(Entra("C02USR", "clinica2024", atacante));
+
+  // An IPv6 client counts by its /64 network: walking its addresses gains nothing.
+  for (int i = 0; i < 9; ++i) Pide("ACCION=MENU&USR=NADIE&PWD=mala", "2001:db8:1:2::" + std::to_string(i + 1));
+  EXPECT_FALSE(Entra("C02USR", "clinica2024", "2001:db8:1:2:ffff::9"));
+  EXPECT_TRUE(Entra("C02USR", "clinica2024", "2001:db8:1:3::1"));
 }
 
 // Keys of the earlier forms (PBKDF2, the 8-character one) still open and are
