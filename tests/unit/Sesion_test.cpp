@@ -283,7 +283,9 @@ TEST_F(Sesion, LectorConcurrenteVeSiempreUnFicheroEntero) {
   lector.join();
   EXPECT_EQ(rotos, 0) << "de " << lecturas;
   size_t otros = 0;
-  for (auto& e : std::filesystem::directory_iterator(raiz + "/sesion")) otros += e.path().filename() != id + ".AUTH";
+  // accesos/ holds the login turns and waits, not sessions.
+  for (auto& e : std::filesystem::directory_iterator(raiz + "/sesion"))
+    otros += e.path().filename() != id + ".AUTH" && e.path().filename() != "accesos";
   EXPECT_EQ(otros, 0u);
 }
 
