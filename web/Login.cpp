@@ -76,10 +76,11 @@ void Refuerza(TVIDUZADUDA& m, const char* tabla, const std::string& codigo, cons
   }
 }
 
-// The counter plus one, up to kMaxFallos (on every database).
+// The counter plus one, up to kMaxFallos; a counter already there or above
+// (a deactivated account) stays as it is. The same text on every database.
 std::string UnoMas() {
   std::string tope = IntToStr(kMaxFallos);
-  return "CASE WHEN COALESCE(INTENTOS,0)<" + tope + " THEN COALESCE(INTENTOS,0)+1 ELSE " + tope + " END";
+  return "CASE WHEN COALESCE(INTENTOS,0)<" + tope + " THEN COALESCE(INTENTOS,0)+1 ELSE INTENTOS END";
 }
 
 // A checked key of a web user or group was wrong: one more failure on its

@@ -46,6 +46,7 @@ TEST_F(Login, CadenaDeAcceso) {
       {"LOCK6", "secreta", 5, 0, "WEBUSR", "6"},  // above it: a wait; the group step answers last
       {"LOCK6", "otra", 5, 0, "WEBUSR", "6"},     // in its wait nothing is checked or counted
       {"OFF", "secreta", 5, 0, "WEBUSR", "1000"},
+      {"OFF", "otra", 5, 0, "WEBUSR", "1000"},  // a wrong key leaves a deactivation alone
       {"GRP", "secreta", 0, 2, "WEBGRUPOS", "0"},
       {"GRP", "otra", 5, 2, "WEBGRUPOS", "1"},
       {"GRPOFF", "secreta", 7, 2, "WEBGRUPOS", "1000"},
