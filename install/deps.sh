@@ -9,7 +9,7 @@ BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc 
 RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2 libfcgi0ldbl)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl
   python3-aiosmtpd qpdf poppler-utils openssl hyperfine chromium python3-pil pgbouncer nodejs
-  nginx-light spawn-fcgi)
+  nginx-light spawn-fcgi zbar-tools)
 # The other typesetters the typesetting benchmark compares with.
 BENCH_PKGS=(hyperfine python3 poppler-utils weasyprint wkhtmltopdf chromium wrk lighttpd libfcgi0ldbl)
 

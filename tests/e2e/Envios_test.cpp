@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -355,6 +356,8 @@ TEST_P(EnviosTest, UnLoteDeMasDeSesentaLosEntregaTodos) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE CENTRO='C01' AND ENVIADO=0"), "0");
   EXPECT_EQ(std::atoi(Valor("SELECT COUNT(*) FROM LOPD2").c_str()), std::atoi(auditoria.c_str()) + 61);
   Ejecuta("DELETE FROM AVALOR WHERE SID BETWEEN 9700 AND 9760; DELETE FROM ADATOS WHERE SID BETWEEN 9700 AND 9760");
+  // The same request within minutes would give this file again: later cases start afresh.
+  std::remove(pdf.c_str());
 }
 
 TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {

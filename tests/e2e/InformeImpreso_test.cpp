@@ -5,8 +5,11 @@
 // the evolution report's narrow columns stay whole.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Site.h"
 #include "platform/Files.h"
@@ -58,7 +61,8 @@ Site* InformeImpreso::sitio = nullptr;
 TEST_F(InformeImpreso, CodigoDeBarrasDocumentoYMuestras) {
   std::string fecha = Sql("SELECT FECHA FROM ADATOS WHERE SID=77003 AND BAJA=" + std::string(kVivo));
   ASSERT_FALSE(fecha.empty());
-  Sql("UPDATE SECCION SET CABECERA='<P>[CBID sid]</P>' || COALESCE(CABECERA,'') WHERE SECCION1='' AND SECCION2='' "
+  Sql("UPDATE SECCION SET CABECERA='<P>[CBID sid]</P><P>Unidad: <FONT FACE=\"Symbol\">m</FONT>g/dL</P>' || "
+      "COALESCE(CABECERA,'') WHERE SECCION1='' AND SECCION2='' "
       "AND SECCION3='' AND BAJA=" + std::string(kVivo) + ";"
       "UPDATE AVALOR SET MUESTRA='ORINA:12' WHERE SID=77003 AND PRUEBA='GLU';"
       "UPDATE GENMODELO SET CABEZA='MUE=*|80,0,1000,30|#<B>Muestra: [Muestra]</B>' WHERE IDMOD=0;"
@@ -81,6 +85,27 @@ TEST_F(InformeImpreso, CodigoDeBarrasDocumentoYMuestras) {
   EXPECT_NE(ultima.find("Informe de proteinograma"), std::string::npos) << ultima;
   EXPECT_NE(ultima.find("Muestra: Suero \xFE A|B#C <i>"), std::string::npos) << ultima;
   EXPECT_EQ(Texto(pdf, 1, n - 1).find("Informe de proteinograma"), std::string::npos);
+
+  // Every font is embedded (pdffonts: name, type, encoding, emb, sub, uni,
+  // object, generation), the micro sign included, and the file is sound.
+  std::istringstream fuentes(Shell("pdffonts " + Quote(pdf)));
+  size_t filas = 0;
+  bool cuerpo = false;
+  for (std::string fila; std::getline(fuentes, fila);) {
+    if (!cuerpo) {
+      cuerpo = fila.rfind("---", 0) == 0;
+      continue;
+    }
+    std::istringstream campos(fila);
+    std::vector<std::string> c{std::istream_iterator<std::string>(campos), std::istream_iterator<std::string>()};
+    ++filas;
+    ASSERT_GE(c.size(), 8u) << fila;
+    EXPECT_EQ(c[c.size() - 5], "yes") << fila;
+    EXPECT_NE(fila.find("Liberation"), std::string::npos) << fila;
+  }
+  EXPECT_GE(filas, 2u) << fuentes;
+  EXPECT_NE(Texto(pdf, 1).find("Unidad: \xB5g/dL"), std::string::npos) << Texto(pdf, 1);
+  EXPECT_EQ(Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
 
   // The result of tube ORINA:12 opens with the urine sample's heading.
   std::string orina = Sql("SELECT DESCRIPCION FROM PRUEBAS WHERE CODIGO='ORINA' AND BAJA=" + std::string(kVivo));
