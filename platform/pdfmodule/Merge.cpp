@@ -46,7 +46,10 @@ std::string MergePdf(std::string_view report, std::string_view document) {
     for (QPDFPageObjectHelper& page : added) pages.addPage(page, false);
     QPDFWriter writer(target);
     writer.setOutputMemory();
-    writer.setStreamDataMode(qpdf_s_compress);
+    // Streams the report's writer or the stored document compressed already
+    // are copied as they are; only uncompressed ones get deflated.
+    writer.setCompressStreams(true);
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
     std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());

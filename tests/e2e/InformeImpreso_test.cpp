@@ -103,7 +103,7 @@ TEST_F(InformeImpreso, CodigoDeBarrasDocumentoYMuestras) {
     EXPECT_EQ(c[c.size() - 5], "yes") << fila;
     EXPECT_NE(fila.find("Liberation"), std::string::npos) << fila;
   }
-  EXPECT_GE(filas, 2u) << fuentes;
+  EXPECT_GE(filas, 2u);
   EXPECT_NE(Texto(pdf, 1).find("Unidad: \xB5g/dL"), std::string::npos) << Texto(pdf, 1);
   EXPECT_EQ(Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
 
