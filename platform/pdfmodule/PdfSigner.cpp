@@ -38,7 +38,8 @@ struct Placeholders {
 // dictionary that will hold the signature. Answers the /Sig dictionary.
 QPDFObjectHandle AddSignatureField(QPDF& pdf, QPDFPageObjectHelper page, const VvPdfSignature& t) {
   QPDFObjectHandle sig = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached >>"));
+      t.pades ? "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached >>"
+              : "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached >>"));
   sig.replaceKey("/ByteRange", QPDFObjectHandle::parse(kRangePlaceholder));
   sig.replaceKey("/M", QPDFObjectHandle::newString(t.date));
   if (*t.reason) sig.replaceKey("/Reason", QPDFObjectHandle::newUnicodeString(t.reason));
@@ -175,7 +176,7 @@ std::string SignPdf(std::string_view input, const Pkcs12Signer& signer, const Vv
       throw ModuleFailure(kFirmaEntradaIlegible, e.what());
     }
     Placeholders p = Locate(out, offset, room);
-    std::string der = signer.SignDetached(FillRange(out, p));
+    std::string der = signer.SignDetached(FillRange(out, p), texts.pades != 0);
     if (der.size() <= room) {
       FillSignature(out, p, der);
       return out;

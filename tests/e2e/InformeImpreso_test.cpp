@@ -134,4 +134,28 @@ TEST_F(InformeImpreso, FechasDelInformeDeEvolucionEnteras) {
   EXPECT_FALSE(std::regex_search(texto, cortada)) << texto;
 }
 
+// The demo laboratory signs its reports as PAdES baseline signatures; an
+// installation that sets [FIRMA] FORMATO=PKCS7 gets the older form.
+TEST_F(InformeImpreso, FirmaPadesYLaFormaAntigua) {
+  std::string a = Sql(std::string("SELECT SID||'&XFECHA='||FECHA FROM ADATOS WHERE BAJA=") + kVivo +
+                      " AND SID<>77003 ORDER BY FECHA DESC, SID LIMIT 1");
+  std::string sesion = sitio->Sesion("ACCION=ACCESO&USR=ADMIN&PWD=demo-admin");
+  auto firma = [&] {
+    Answer r = sitio->Get("ACCION=INFORME&XSID=" + a + "&SESIONID=" + sesion);
+    std::smatch m;
+    if (!std::regex_search(r.body, m, std::regex("url=(pdf/[0-9A-Za-z_-]+\\.pdf)"))) return "sin informe: " + r.body;
+    return Shell("pdfsig " + Quote(sitio->CgiBin() + m[1].str()) + " 2>&1");
+  };
+  std::string pades = firma();
+  EXPECT_NE(pades.find("Signature Type: ETSI.CAdES.detached"), std::string::npos) << pades;
+  EXPECT_NE(pades.find("Signature is Valid."), std::string::npos) << pades;
+  std::string ini = sitio->CgiBin() + "varuvaro.ini";
+  std::string antes = vv::ReadWholeFile(ini).value_or("");
+  ASSERT_TRUE(vv::WriteWholeFile(ini, antes + "\r\n[FIRMA]\r\nFORMATO=PKCS7\r\n"));
+  std::string pkcs7 = firma();
+  ASSERT_TRUE(vv::WriteWholeFile(ini, antes));
+  EXPECT_NE(pkcs7.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << pkcs7;
+  EXPECT_NE(pkcs7.find("Signature is Valid."), std::string::npos) << pkcs7;
+}
+
 }  // namespace
