@@ -48,6 +48,10 @@ HpdfApi Load() {
                   {a.HPDF_SetCompressionMode, "HPDF_SetCompressionMode"},
                   {a.HPDF_SetInfoAttr, "HPDF_SetInfoAttr"},
                   {a.HPDF_UseUTFEncodings, "HPDF_UseUTFEncodings"},
+                  {a.HPDF_LoadIccProfileFromFile, "HPDF_LoadIccProfileFromFile"},
+                  {a.HPDF_PDFA_AppendOutputIntents, "HPDF_PDFA_AppendOutputIntents"},
+                  {a.HPDF_PDFA_SetPDFAConformance, "HPDF_PDFA_SetPDFAConformance"},
+                  {a.HPDF_SetInfoDateAttr, "HPDF_SetInfoDateAttr"},
               });
   return a;
 }

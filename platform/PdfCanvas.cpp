@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -170,6 +172,23 @@ HPDF_Destination DestinoXYZ(HPDF_Page pagina, double x, double y) {
     if (zoom) Hpdf().HPDF_Real_SetValue(zoom, 0);
   }
   return dst;
+}
+
+// Where Debian keeps an sRGB profile (icc-profiles-free, colord).
+const char* const kPerfilesSrgb[] = {"/usr/share/color/icc/sRGB.icc", "/usr/share/color/icc/colord/sRGB.icc"};
+
+// Metadata texts in plain ASCII: libharu copies them byte for byte into the
+// XMP packet, which must be UTF-8, and into the information dictionary,
+// which must say the same. Accented letters lose their accent.
+std::string Ascii(std::string_view texto) {
+  static const char kLatinas[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+  std::string r;
+  for (unsigned char c : texto) {
+    if (c >= 0xC0) r += kLatinas[c - 0xC0];
+    else if (c >= 0x20 && c < 0x7F) r += static_cast<char>(c);
+    else r += ' ';
+  }
+  return r;
 }
 
 }  // namespace
@@ -395,9 +414,45 @@ void PdfCanvas::ResolveLinks() {
   Hpdf().HPDF_ResetError(pdf_);
 }
 
+void PdfCanvas::Describe(const std::string& titulo, const std::string& autor) {
+  if (cerrado_) return;
+  Hpdf().HPDF_SetInfoAttr(pdf_, HPDF_INFO_TITLE, Ascii(titulo).c_str());
+  if (!Trim(autor).empty()) Hpdf().HPDF_SetInfoAttr(pdf_, HPDF_INFO_AUTHOR, Ascii(Trim(autor)).c_str());
+  error_ = 0;
+}
+
+// The PDF/A marks: libharu writes the XMP packet (from the information
+// dictionary, so it runs last), the output intent and the document ID for
+// PDF/A-1b; Save makes the packet's part number 2. Without an sRGB profile
+// on the machine the file is written without them.
+void PdfCanvas::ArchivalMetadata() {
+  // libharu refuses every call while an earlier failure is pending.
+  Hpdf().HPDF_ResetError(pdf_);
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // UTC is written +00'00': libharu's XMP dates do not take "Z".
+  long desfase = local.tm_gmtoff / 60;
+  HPDF_Date fecha{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  std::min(local.tm_sec, 59),  desfase < 0 ? '-' : '+',
+                  static_cast<HPDF_INT>(std::abs(desfase) / 60), static_cast<HPDF_INT>(std::abs(desfase) % 60)};
+  Hpdf().HPDF_SetInfoDateAttr(pdf_, HPDF_INFO_CREATION_DATE, fecha);
+  Hpdf().HPDF_ResetError(pdf_);
+  for (const char* perfil : kPerfilesSrgb) {
+    if (!FileExists(perfil)) continue;
+    HPDF_OutputIntent icc = Hpdf().HPDF_LoadIccProfileFromFile(pdf_, perfil, 3);
+    if (icc && Hpdf().HPDF_PDFA_AppendOutputIntents(pdf_, "sRGB IEC61966-2.1", icc) == HPDF_OK)
+      Hpdf().HPDF_PDFA_SetPDFAConformance(pdf_, HPDF_PDFA_1B);
+    break;
+  }
+  error_ = 0;
+  Hpdf().HPDF_ResetError(pdf_);
+}
+
 std::string PdfCanvas::Save() {
   if (!cerrado_) {
     ResolveLinks();
+    ArchivalMetadata();
     cerrado_ = true;
   }
   Hpdf().HPDF_SaveToStream(pdf_);
@@ -411,6 +466,16 @@ std::string PdfCanvas::Save() {
   error_ = 0;  // the end of the stream is reported as an error
   Hpdf().HPDF_ResetError(pdf_);
   out.resize(leido);
+  // libharu knows PDF/A-1 only; what the file holds meets part 2 level B,
+  // and the packet says so. It also misspells the metadata's /Subtype.
+  // Both fixes keep every length, so no offset moves.
+  const std::string parte1 = "pdfaid:part='1'";
+  size_t p = out.find(parte1);
+  if (p != std::string::npos) {
+    out[p + parte1.size() - 2] = '2';
+    size_t q = out.rfind("/SubType /XML", p);
+    if (q != std::string::npos) out[q + 4] = 't';
+  }
   return out;
 }
 

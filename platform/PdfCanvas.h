@@ -2,7 +2,8 @@
 // libharu, with the base-14 text fonts (embedded as metric-compatible free
 // faces) in WinAnsiEncoding so that Windows-1252 text reaches the page byte
 // for byte (and Symbol in its own encoding), pictures stored once however often they are drawn, internal
-// links to the anchor's place and Flate-compressed output.
+// links to the anchor's place, Flate-compressed output, and the marks of a
+// PDF/A-2b file (XMP metadata, an sRGB output intent, a document ID).
 #pragma once
 
 #include <array>
@@ -43,6 +44,9 @@ class PdfCanvas : public Canvas {
   void NewPage() override;
 
   int PageCount() const { return static_cast<int>(paginas_.size()); }
+  // Title and author of the document (Windows-1252), for its information
+  // dictionary and its XMP metadata.
+  void Describe(const std::string& titulo, const std::string& autor);
   // Ends the document: the PDF file as bytes. Raises vv::Error on failure.
   std::string Save();
   void SaveToFile(const std::string& ruta);
@@ -73,6 +77,7 @@ class PdfCanvas : public Canvas {
   void* PaginaActual() const { return paginas_.back(); }
   void Check(const char* que);
   void ResolveLinks();
+  void ArchivalMetadata();
 
   _HPDF_Doc_Rec* pdf_ = nullptr;
   unsigned long error_ = 0;

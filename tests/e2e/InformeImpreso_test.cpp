@@ -140,15 +140,41 @@ TEST_F(InformeImpreso, FirmaPadesYLaFormaAntigua) {
   std::string a = Sql(std::string("SELECT SID||'&XFECHA='||FECHA FROM ADATOS WHERE BAJA=") + kVivo +
                       " AND SID<>77003 ORDER BY FECHA DESC, SID LIMIT 1");
   std::string sesion = sitio->Sesion("ACCION=ACCESO&USR=ADMIN&PWD=demo-admin");
+  std::string pdf;
   auto firma = [&] {
     Answer r = sitio->Get("ACCION=INFORME&XSID=" + a + "&SESIONID=" + sesion);
     std::smatch m;
     if (!std::regex_search(r.body, m, std::regex("url=(pdf/[0-9A-Za-z_-]+\\.pdf)"))) return "sin informe: " + r.body;
-    return Shell("pdfsig " + Quote(sitio->CgiBin() + m[1].str()) + " 2>&1");
+    pdf = sitio->CgiBin() + m[1].str();
+    return Shell("pdfsig " + Quote(pdf) + " 2>&1");
   };
   std::string pades = firma();
   EXPECT_NE(pades.find("Signature Type: ETSI.CAdES.detached"), std::string::npos) << pades;
   EXPECT_NE(pades.find("Signature is Valid."), std::string::npos) << pades;
+  // The signed report is also a PDF/A-2b file: its XMP packet names part 2,
+  // level B, the title and the laboratory; an sRGB output intent and an ID.
+  std::string xmp = Shell("python3 - " + Quote(pdf) + R"PY( <<'EOF'
+import re, sys
+import xml.etree.ElementTree as ET
+d = open(sys.argv[1], 'rb').read()
+m = re.search(rb'<x:xmpmeta.*?</x:xmpmeta>', d, re.S)
+raiz = ET.fromstring(m.group(0).decode('utf-8'))
+ns = '{http://www.aiim.org/pdfa/ns/id/}'
+rdf = '{http://www.w3.org/1999/02/22-rdf-syntax-ns#}'
+for e in raiz.iter(rdf + 'Description'):
+    if e.get(ns + 'part'):
+        print('part', e.get(ns + 'part'), 'conformance', e.get(ns + 'conformance'))
+for e in raiz.iter('{http://purl.org/dc/elements/1.1/}title'):
+    print('title', ''.join(e.itertext()))
+for e in raiz.iter('{http://purl.org/dc/elements/1.1/}creator'):
+    print('creator', ''.join(e.itertext()))
+print('intent', b'/GTS_PDFA1' in d and b'/DestOutputProfile' in d, 'id', b'/ID [' in d)
+EOF)PY");
+  EXPECT_NE(xmp.find("part 2 conformance B\n"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("title Informe de laboratorio\n"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("creator Laboratorio"), std::string::npos) << xmp;
+  EXPECT_NE(xmp.find("intent True id True"), std::string::npos) << xmp;
+  EXPECT_EQ(Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
   std::string ini = sitio->CgiBin() + "varuvaro.ini";
   std::string antes = vv::ReadWholeFile(ini).value_or("");
   ASSERT_TRUE(vv::WriteWholeFile(ini, antes + "\r\n[FIRMA]\r\nFORMATO=PKCS7\r\n"));

@@ -527,6 +527,8 @@ void PreparaPDF(TVIDUZADUDA& m, const std::string& fichero) {
     return static_cast<int>(std::clamp<long long>(IntDef(Trim(margenes.Valor(nombre)), 50), 0, 450));
   };
   PdfCanvas& pdf = m.NuevoPDF();
+  // An archived report names what it is and who made it.
+  pdf.Describe("Informe de laboratorio", m.Nucleo().Ajustes().Labo_Nombre);
   TKestoHTML& kh = m.Kesto();
   PreparaInforme(kh, pdf, margen("IZDO"), margen("DCHO"), margen("SUP"), margen("INF"));
   kh.DirectoriosImagenes = {m.DirPrograma};
