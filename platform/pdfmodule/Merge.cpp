@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/PdfModuleApi.h"
+#include "platform/pdfmodule/FlateStreams.h"
 #include "platform/pdfmodule/ModuleFailure.h"
 
 namespace vv::pdfmodule {
@@ -44,6 +45,7 @@ std::string MergePdf(std::string_view report, std::string_view document) {
     if (added.empty()) throw ModuleFailure(kVvMergeBadDocument, "el documento no tiene p\xE1ginas");
     QPDFPageDocumentHelper pages(target);
     for (QPDFPageObjectHelper& page : added) pages.addPage(page, false);
+    NameSingleFlateFilters(target);
     QPDFWriter writer(target);
     writer.setOutputMemory();
     // Streams the report's writer or the stored document compressed already

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/PdfLibreria.h"
+#include "platform/pdfmodule/FlateStreams.h"
 #include "platform/pdfmodule/ModuleFailure.h"
 #include "platform/pdfmodule/Pkcs12Signer.h"
 
@@ -158,6 +159,7 @@ std::string SignPdf(std::string_view input, const Pkcs12Signer& signer, const Vv
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pages.empty()) throw ModuleFailure(kFirmaEntradaIlegible, "el PDF no tiene p\xE1ginas");
     sig = AddSignatureField(pdf, pages.front(), texts);
+    NameSingleFlateFilters(pdf);
   } catch (const ModuleFailure&) {
     throw;
   } catch (const std::exception& e) {
