@@ -6,10 +6,11 @@ set -euo pipefail
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc odbcinst
   libsqliteodbc libhpdf-dev libqpdf-dev libssl-dev zlib1g-dev libzint-dev libcairo2-dev libstb-dev
   libcurl4-openssl-dev libldap-dev sqlite3 libfcgi-dev libargon2-dev)
-RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2 libfcgi0ldbl libargon2-1)
+RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2 icc-profiles-free
+  libfcgi0ldbl libargon2-1)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl
   python3-aiosmtpd qpdf poppler-utils openssl hyperfine chromium python3-pil pgbouncer nodejs
-  nginx-light spawn-fcgi)
+  nginx-light spawn-fcgi zbar-tools)
 # The other typesetters the typesetting benchmark compares with.
 BENCH_PKGS=(hyperfine python3 poppler-utils weasyprint wkhtmltopdf chromium wrk lighttpd libfcgi0ldbl)
 

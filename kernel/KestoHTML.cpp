@@ -146,7 +146,7 @@ void TKestoHTML::Pagina() {
   bool doble = false;
   int arribaPagina = doc_.cabeceras.cabPrimera ? altoCab_ : 0;
   int colTop = arribaPagina, y = arribaPagina;
-  bool vacia = true, saltoPendiente = false;
+  bool vacia = true;
   auto nueva = [&](bool forzada) {
     if (doble && col == 0 && !forzada) {
       col = 1;
@@ -179,21 +179,19 @@ void TKestoHTML::Pagina() {
     if (b.tipo == Bloque::Salto) {
       if (b.reinicio) PaginaReinicio = vacia ? pag - 1 : pag;
       if (!vacia) nueva(true);
-      saltoPendiente = false;
       continue;
     }
-    if (saltoPendiente && !vacia) nueva(true);
-    saltoPendiente = false;
     const size_t partes = b.tipo == Bloque::Parrafo ? b.lineas.size() : b.tipo == Bloque::TablaB ? b.tabla->filas.size() : 0;
     if (b.posy >= 0) {
       coloca(i, b.posy, 0, partes, false);
       continue;
     }
+    // A form block breaks the page before it only: what the engine writes
+    // behind it (a blank) shares its page rather than opening a new one.
     if (b.tipo == Bloque::Xml) {
       if (!vacia) nueva(true);
       coloca(i, y, 0, 0, false);
       vacia = false;
-      saltoPendiente = true;
       continue;
     }
     if (b.grupo != grupo) {

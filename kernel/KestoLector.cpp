@@ -1102,7 +1102,9 @@ std::string DatosImagen(const std::string& src, const AjustesLector& a) {
   std::replace(nombre.begin(), nombre.end(), '\\', '/');
   std::string base = BaseName(nombre);
   std::string ext = Upper(base.substr(std::min(base.size(), base.rfind('.'))));
-  std::string raiz = base.substr(0, base.rfind('.'));
+  // A handle is the whole name before the extension, folder included: a
+  // file such as TMP/840001.bmp (a numeric barcode) is a file, not a handle.
+  std::string raiz = nombre.substr(0, nombre.size() - ext.size());
   std::optional<long long> handle;
   if (!raiz.empty() && raiz[0] == '$' && raiz.size() <= 9 && raiz.size() > 1 &&
       raiz.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos)

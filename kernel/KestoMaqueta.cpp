@@ -386,6 +386,42 @@ int Maquetador::AnchoNatural(const kesto::Flujo& f) const {
   return w;
 }
 
+// The widest word of the paragraphs of a cell: the narrowest the cell may
+// get before a word has to be cut between letters. A word may change style
+// in the middle, so it runs on across the text pieces until a blank.
+int Maquetador::PalabraMayor(const kesto::Flujo& f) {
+  int mayor = 0;
+  for (const Bloque& b : f) {
+    if (b.tipo != Bloque::Parrafo) continue;
+    int palabra = 0;
+    auto cierra = [&] {
+      mayor = std::max(mayor, palabra + b.sangria);
+      palabra = 0;
+    };
+    for (const Trozo& t : b.trozos) {
+      if (t.tipo == Trozo::Salto) {
+        cierra();
+      } else if (t.tipo == Trozo::Imagen) {
+        cierra();
+        if (t.anchoPct == 0 && t.ancho > 0) mayor = std::max(mayor, t.ancho + b.sangria);
+      } else if (t.tipo == Trozo::Texto) {
+        Usa(t.estilo);
+        const std::string& s = t.texto;
+        for (size_t i = 0; i < s.size();) {
+          bool blanco = EsBlanco(s[i]);
+          size_t j = i;
+          while (j < s.size() && EsBlanco(s[j]) == blanco) ++j;
+          if (blanco) cierra();
+          else palabra += Ancho(std::string_view(s).substr(i, j - i));
+          i = j;
+        }
+      }
+    }
+    cierra();
+  }
+  return mayor;
+}
+
 int Maquetador::AltoFilas(const Tabla& t, size_t desde, size_t hasta) {
   int h = 0;
   for (size_t r = desde; r < hasta && r < t.filas.size(); ++r) h += t.filas[r].h + t.espacio;
@@ -425,6 +461,9 @@ void Maquetador::Columnas(Tabla& t, int disponible, bool conAncho, int objetivo)
   }
   t.cols.assign(static_cast<size_t>(ncols), 0);
   std::vector<bool> fija(static_cast<size_t>(ncols), false);
+  // As in a browser, a column is never narrower than the widest word of its
+  // single-column cells, whatever WIDTH says, unless the page has no room.
+  std::vector<int> minimo(static_cast<size_t>(ncols), 1);
   int interior = std::max(1, disponible - 2 * t.relleno - 2 * t.espacio - 2 * t.borde);
   for (Fila& f : t.filas) {
     for (Celda& c : f.celdas) {
@@ -442,6 +481,11 @@ void Maquetador::Columnas(Tabla& t, int disponible, bool conAncho, int objetivo)
             Maqueta(b, interior, true);
           }
         w = AnchoNatural(c.contenido);
+      }
+      if (c.span == 1 && !c.nowrap) {
+        int palabra = PalabraMayor(c.contenido);
+        minimo[c.col] = std::max(minimo[c.col], palabra);
+        w = std::max(w, palabra);
       }
       if (c.span == ncols && ncols > 1) continue;
       long long cubre = 0;
@@ -492,18 +536,25 @@ void Maquetador::Columnas(Tabla& t, int disponible, bool conAncho, int objetivo)
     for (int k = 0; k < ncols; ++k)
       if (fija[k]) fijas += t.cols[k];
     long long meta = conAncho && fijas <= objetivo ? objetivo : disponible;
-    for (int vuelta = 0; nat > meta && vuelta < 100000; ++vuelta) {
-      int mayor = -1;
-      for (int k = 0; k < ncols; ++k)
-        if ((todasFijas || !fija[k]) && t.cols[k] > 1 && (mayor < 0 || t.cols[k] > t.cols[mayor])) mayor = k;
-      if (mayor < 0)
+    // First down to the columns' widest words; only then words get cut.
+    for (int pasada = 0; pasada < 2 && nat > meta; ++pasada) {
+      if (pasada == 1) minimo.assign(static_cast<size_t>(ncols), 1);
+      for (int vuelta = 0; nat > meta && vuelta < 100000; ++vuelta) {
+        auto puede = [&](int k) { return t.cols[k] > minimo[k]; };
+        int mayor = -1;
         for (int k = 0; k < ncols; ++k)
-          if (t.cols[k] > 1 && (mayor < 0 || t.cols[k] > t.cols[mayor])) mayor = k;
-      if (mayor < 0) break;
-      int cede = static_cast<int>(std::min<long long>(t.cols[mayor] / 2, nat - meta));
-      if (cede <= 0) break;
-      t.cols[mayor] -= cede;
-      nat -= cede;
+          if ((todasFijas || !fija[k]) && puede(k) && (mayor < 0 || t.cols[k] > t.cols[mayor])) mayor = k;
+        if (mayor < 0)
+          for (int k = 0; k < ncols; ++k)
+            if (puede(k) && (mayor < 0 || t.cols[k] > t.cols[mayor])) mayor = k;
+        if (mayor < 0) break;
+        int cede = static_cast<int>(std::min<long long>(
+            {static_cast<long long>(std::max(1, t.cols[mayor] / 2)), nat - meta,
+             static_cast<long long>(t.cols[mayor] - minimo[mayor])}));
+        if (cede <= 0) break;
+        t.cols[mayor] -= cede;
+        nat -= cede;
+      }
     }
   }
   t.colX.assign(static_cast<size_t>(ncols), 0);

@@ -53,6 +53,7 @@ class Maquetador {
   void TablaB(Bloque& b, int ancho);
   void Columnas(Tabla& t, int disponible, bool conAncho, int objetivo);
   int AnchoNatural(const kesto::Flujo& f) const;
+  int PalabraMayor(const kesto::Flujo& f);
 
   Canvas& lienzo_;
   const Documento& doc_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include <curl/curl.h>
 
@@ -114,7 +115,7 @@ std::string IdMensaje(const std::string& from) {
 }
 
 std::string Direccion(const std::string& nombre, const std::string& direccion) {
-  return nombre.empty() ? "<" + direccion + ">" : EncodeHeader(nombre) + " <" + direccion + ">";
+  return nombre.empty() ? "<" + direccion + ">" : DisplayName(nombre) + " <" + direccion + ">";
 }
 
 // An attachment's name as the mail shows it: printable ASCII only.
@@ -190,6 +191,41 @@ bool ValidAddress(const std::string& address) {
       return false;
   std::string dominio = address.substr(arroba + 1);
   return dominio.find('.') != std::string::npos && Dominio(dominio);
+}
+
+// RFC 5322 phrase: words of atext stand as they are; other printable ASCII
+// (an address used as a name has "@" and ".") goes in a quoted string; any
+// other byte makes the whole name an RFC 2047 encoded word, whose letters in
+// a phrase are limited to those of its section 5(3).
+std::string DisplayName(const std::string& name) {
+  auto atext = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  bool atomos = !name.empty() && name.front() != ' ' && name.back() != ' ', ascii = true;
+  for (unsigned char c : name) {
+    if (!atext(c) && c != ' ') atomos = false;
+    if (c < 0x20 || c > 0x7E) ascii = false;
+  }
+  if (atomos) return name;
+  if (ascii) {
+    std::string q = "\"";
+    for (char c : name) {
+      if (c == '"' || c == '\\') q += '\\';
+      q += c;
+    }
+    return q + "\"";
+  }
+  static const char* d = "0123456789ABCDEF";
+  std::string s = "=?windows-1252?Q?";
+  for (unsigned char c : name) {
+    if (c == ' ') s += '_';
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
+             c == '+' || c == '-' || c == '/')
+      s += static_cast<char>(c);
+    else if (c >= 0x20) s += '=', s += d[c >> 4], s += d[c & 15];
+  }
+  return s + "?=";
 }
 
 std::string EncodeHeader(const std::string& text) {

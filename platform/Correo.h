@@ -45,6 +45,10 @@ bool ValidAddress(const std::string& address);
 // failure: library missing, connection, TLS, authentication, refusal.
 void Send(const Server& server, const Message& message);
 
+// A Windows-1252 display name as a mail header's phrase (RFC 5322): as it
+// stands, quoted, or as an RFC 2047 encoded word.
+std::string DisplayName(const std::string& name);
+
 // An RFC 2047 encoded word for a Windows-1252 header text (the text itself
 // when it is plain printable ASCII).
 std::string EncodeHeader(const std::string& text);

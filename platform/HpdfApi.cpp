@@ -20,6 +20,7 @@ HpdfApi Load() {
                   {a.HPDF_Image_AddSMask, "HPDF_Image_AddSMask"},
                   {a.HPDF_LinkAnnot_SetBorderStyle, "HPDF_LinkAnnot_SetBorderStyle"},
                   {a.HPDF_LoadJpegImageFromMem, "HPDF_LoadJpegImageFromMem"},
+                  {a.HPDF_LoadTTFontFromFile, "HPDF_LoadTTFontFromFile"},
                   {a.HPDF_LoadRawImageFromMem, "HPDF_LoadRawImageFromMem"},
                   {a.HPDF_New, "HPDF_New"},
                   {a.HPDF_Page_BeginText, "HPDF_Page_BeginText"},
@@ -46,6 +47,11 @@ HpdfApi Load() {
                   {a.HPDF_SaveToStream, "HPDF_SaveToStream"},
                   {a.HPDF_SetCompressionMode, "HPDF_SetCompressionMode"},
                   {a.HPDF_SetInfoAttr, "HPDF_SetInfoAttr"},
+                  {a.HPDF_UseUTFEncodings, "HPDF_UseUTFEncodings"},
+                  {a.HPDF_LoadIccProfileFromFile, "HPDF_LoadIccProfileFromFile"},
+                  {a.HPDF_PDFA_AppendOutputIntents, "HPDF_PDFA_AppendOutputIntents"},
+                  {a.HPDF_PDFA_SetPDFAConformance, "HPDF_PDFA_SetPDFAConformance"},
+                  {a.HPDF_SetInfoDateAttr, "HPDF_SetInfoDateAttr"},
               });
   return a;
 }

@@ -20,6 +20,12 @@ struct HpdfApi {
   decltype(&::HPDF_Image_AddSMask) HPDF_Image_AddSMask = nullptr;
   decltype(&::HPDF_LinkAnnot_SetBorderStyle) HPDF_LinkAnnot_SetBorderStyle = nullptr;
   decltype(&::HPDF_LoadJpegImageFromMem) HPDF_LoadJpegImageFromMem = nullptr;
+  decltype(&::HPDF_LoadTTFontFromFile) HPDF_LoadTTFontFromFile = nullptr;
+  decltype(&::HPDF_UseUTFEncodings) HPDF_UseUTFEncodings = nullptr;
+  decltype(&::HPDF_LoadIccProfileFromFile) HPDF_LoadIccProfileFromFile = nullptr;
+  decltype(&::HPDF_PDFA_AppendOutputIntents) HPDF_PDFA_AppendOutputIntents = nullptr;
+  decltype(&::HPDF_PDFA_SetPDFAConformance) HPDF_PDFA_SetPDFAConformance = nullptr;
+  decltype(&::HPDF_SetInfoDateAttr) HPDF_SetInfoDateAttr = nullptr;
   decltype(&::HPDF_LoadRawImageFromMem) HPDF_LoadRawImageFromMem = nullptr;
   decltype(&::HPDF_New) HPDF_New = nullptr;
   decltype(&::HPDF_Page_BeginText) HPDF_Page_BeginText = nullptr;

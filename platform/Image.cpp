@@ -42,6 +42,37 @@ int Cap(long long lado) {
   return static_cast<int>(std::clamp<long long>(lado, 1, kMaxLadoImagen));
 }
 
+// The plain 24-bit BMP the charts are written as (no compression, 40-byte
+// header), read directly: the general decoder takes several times longer
+// over the same pixels. nullopt for any other BMP, which the general
+// decoder then reads.
+std::optional<Bitmap> DecodePlainBmp(std::string_view d) {
+  if (d.size() < 54 || d.substr(0, 2) != "BM" || Le32(d, 14) < 40 || Le16(d, 26) != 1 || Le16(d, 28) != 24 ||
+      Le32(d, 30) != 0)
+    return std::nullopt;
+  long long w = Le32(d, 18), h = Le32(d, 22), inicio = Le32(d, 10);
+  bool abajoArriba = h > 0;
+  h = std::llabs(h);
+  if (w <= 0 || h <= 0 || w > kMaxLadoImagen || h > kMaxLadoImagen || w * h > kMaxPixelesImagen || inicio < 54)
+    return std::nullopt;
+  const size_t fila = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+  if (static_cast<size_t>(inicio) + fila * static_cast<size_t>(h) > d.size()) return std::nullopt;
+  Bitmap b;
+  b.ancho = static_cast<int>(w);
+  b.alto = static_cast<int>(h);
+  b.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  for (long long y = 0; y < h; ++y) {
+    const char* origen = d.data() + inicio + fila * static_cast<size_t>(abajoArriba ? h - 1 - y : y);
+    char* destino = b.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
+    for (long long x = 0; x < w; ++x) {
+      destino[3 * x] = origen[3 * x + 2];
+      destino[3 * x + 1] = origen[3 * x + 1];
+      destino[3 * x + 2] = origen[3 * x];
+    }
+  }
+  return b;
+}
+
 }  // namespace
 
 bool IsJpeg(std::string_view d) {
@@ -61,6 +92,7 @@ std::optional<PixelSize> ImageHeaderSize(std::string_view d) {
 
 std::optional<Bitmap> DecodeImage(std::string_view d) {
   if (d.empty() || d.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
+  if (auto plano = DecodePlainBmp(d)) return plano;
   auto* p = reinterpret_cast<const stbi_uc*>(d.data());
   int len = static_cast<int>(d.size());
   int w = 0, h = 0, n = 0;

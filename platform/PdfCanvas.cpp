@@ -1,8 +1,12 @@
 #include "platform/PdfCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
 
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -33,25 +37,84 @@ double Canal(uint32_t color, int desplazamiento) { return ((color >> desplazamie
 void Relleno(HPDF_Page p, uint32_t c) { Hpdf().HPDF_Page_SetRGBFill(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
 void Trazo(HPDF_Page p, uint32_t c) { Hpdf().HPDF_Page_SetRGBStroke(p, Canal(c, 16), Canal(c, 8), Canal(c, 0)); }
 
-// The base-14 family standing for a Windows face, and the cell metrics of
-// that face (ascent and descent per em) so that lines are as high as on
-// Windows. Unknown faces are drawn as Arial.
+// The base-14 family standing for a Windows face, the cell metrics of that
+// face (ascent and descent per em) so that lines are as high as on Windows,
+// and the free faces embedded in its place. Unknown faces are drawn as Arial.
 struct Familia {
-  const char* normal;
-  const char* negrita;
-  const char* cursiva;
-  const char* negritaCursiva;
+  std::array<const char*, 4> base14;   // normal, bold, italic, bold italic
+  std::array<const char*, 4> incrustada;  // file names of the embedded faces
   double ascenso;
   double descenso;
 };
 
-const Familia kHelvetica{"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", 0.905, 0.212};
-const Familia kTimes{"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic", 0.891, 0.216};
-const Familia kCourier{"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", 0.833, 0.300};
+const Familia kHelvetica{{"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"},
+                         {"LiberationSans-Regular", "LiberationSans-Bold", "LiberationSans-Italic",
+                          "LiberationSans-BoldItalic"},
+                         0.905,
+                         0.212};
+const Familia kTimes{{"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
+                     {"LiberationSerif-Regular", "LiberationSerif-Bold", "LiberationSerif-Italic",
+                      "LiberationSerif-BoldItalic"},
+                     0.891,
+                     0.216};
+const Familia kCourier{{"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"},
+                       {"LiberationMono-Regular", "LiberationMono-Bold", "LiberationMono-Italic",
+                        "LiberationMono-BoldItalic"},
+                       0.833,
+                       0.300};
 // The report engine writes Greek letters (micro, alpha ...) as Latin letters
 // in the Symbol face: one face for every style, with its own encoding, so
 // that "m" prints the micro sign and not a thousandfold different unit.
-const Familia kSymbol{"Symbol", "Symbol", "Symbol", "Symbol", 1.005, 0.219};
+// It is drawn with the Greek and mathematical letters of Liberation Sans,
+// reached through Unicode (kUnicodeSymbol).
+const Familia kSymbol{{"Symbol", "Symbol", "Symbol", "Symbol"},
+                      {"LiberationSans-Regular", "LiberationSans-Regular", "LiberationSans-Regular",
+                       "LiberationSans-Regular"},
+                      1.005,
+                      0.219};
+
+// The Symbol code page in Unicode, as PDF readers take its glyph names (the
+// micro sign for "m", the increment for "D"), so that copied text stays as
+// it was; 0 where the code page has no character.
+constexpr char16_t kUnicodeSymbol[224] = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212,
+    0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7, 0x2206, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399,
+    0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x2126,
+    0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F, 0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5,
+    0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x00B5, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3,
+    0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665,
+    0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0x007C, 0x2014, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295,
+    0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9,
+    0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329,
+    0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC,
+    0x23AD, 0};
+
+// Symbol-coded text as UTF-8; codes without a character print as blanks.
+std::string SymbolEnUtf8(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size() * 2);
+  for (unsigned char c : texto) {
+    char16_t u = c >= 32 ? kUnicodeSymbol[c - 32] : 0;
+    if (u == 0) u = 0x20;
+    if (u < 0x80) {
+      r += static_cast<char>(u);
+    } else if (u < 0x800) {
+      r += static_cast<char>(0xC0 | (u >> 6));
+      r += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      r += static_cast<char>(0xE0 | (u >> 12));
+      r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      r += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return r;
+}
 
 const Familia& FamiliaDe(const std::string& nombre) {
   std::string n = Upper(Trim(nombre));
@@ -63,6 +126,36 @@ const Familia& FamiliaDe(const std::string& nombre) {
       n == "GARAMOND" || n == "SERIF" || n.find("BOOK") != std::string::npos)
     return kTimes;
   return kHelvetica;
+}
+
+// Where Debian puts the embedded faces: Liberation 2 (fonts-liberation2),
+// metric-compatible with Helvetica, Times and Courier.
+const char* const kDirsFuentes[] = {"/usr/share/fonts/truetype/liberation2/", "/usr/share/fonts/truetype/liberation/"};
+
+// Glyph widths (1/1000 em) of a base-14 font over the whole code page. The
+// layout measures with these whatever face is embedded, so that lines break
+// where they always did; they come from a document of their own, kept for
+// the life of the process, so that no unused font reaches a report.
+const std::array<short, 256>& AnchosBase14(const char* nombre, bool simbolo) {
+  static std::map<std::string, std::array<short, 256>> cache;
+  auto it = cache.find(nombre);
+  if (it != cache.end()) return it->second;
+  struct Doc {
+    HPDF_Doc d = Hpdf().HPDF_New(nullptr, nullptr);
+    ~Doc() {
+      if (d) Hpdf().HPDF_Free(d);
+    }
+  };
+  static Doc metricas;
+  std::array<short, 256> anchos{};
+  HPDF_Font font = metricas.d ? Hpdf().HPDF_GetFont(metricas.d, nombre, simbolo ? nullptr : "WinAnsiEncoding") : nullptr;
+  if (!font) throw Error(std::string("PDF: no se puede medir la fuente ") + nombre);
+  for (int i = 32; i < 256; ++i) {
+    char s[2] = {static_cast<char>(i), 0};
+    anchos[i] = static_cast<short>(Hpdf().HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(s), 1).width);
+  }
+  Hpdf().HPDF_ResetError(metricas.d);
+  return cache.emplace(nombre, anchos).first->second;
 }
 
 // The place an anchor stands: its page scrolled to its left and top, the
@@ -79,6 +172,23 @@ HPDF_Destination DestinoXYZ(HPDF_Page pagina, double x, double y) {
     if (zoom) Hpdf().HPDF_Real_SetValue(zoom, 0);
   }
   return dst;
+}
+
+// Where Debian keeps an sRGB profile (icc-profiles-free, colord).
+const char* const kPerfilesSrgb[] = {"/usr/share/color/icc/sRGB.icc", "/usr/share/color/icc/colord/sRGB.icc"};
+
+// Metadata texts in plain ASCII: libharu copies them byte for byte into the
+// XMP packet, which must be UTF-8, and into the information dictionary,
+// which must say the same. Accented letters lose their accent.
+std::string Ascii(std::string_view texto) {
+  static const char kLatinas[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+  std::string r;
+  for (unsigned char c : texto) {
+    if (c >= 0xC0) r += kLatinas[c - 0xC0];
+    else if (c >= 0x20 && c < 0x7F) r += static_cast<char>(c);
+    else r += ' ';
+  }
+  return r;
 }
 
 }  // namespace
@@ -115,26 +225,41 @@ void PdfCanvas::NewPage() {
 
 const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
   const Familia& fam = FamiliaDe(f.nombre);
-  const char* nombre = f.negrita ? (f.cursiva ? fam.negritaCursiva : fam.negrita)
-                                 : (f.cursiva ? fam.cursiva : fam.normal);
+  const size_t estilo = (f.negrita ? 1 : 0) + (f.cursiva ? 2 : 0);
+  const char* nombre = fam.base14[estilo];
   auto it = caras_.find(nombre);
   if (it != caras_.end()) return it->second;
+  const bool simbolo = &fam == &kSymbol;
   Cara c;
-  // Symbol keeps its built-in encoding (libharu's "FontSpecific"); the text
-  // fonts read the Windows code page.
-  HPDF_Font font = Hpdf().HPDF_GetFont(pdf_, nombre, &fam == &kSymbol ? nullptr : "WinAnsiEncoding");
-  Check("al cargar la fuente");
-  c.font = font;
+  c.anchos = AnchosBase14(nombre, simbolo);
   c.ascenso = fam.ascenso;
   c.descenso = fam.descenso;
-  // Glyph widths of the whole code page, so that measuring a word is a sum.
-  for (int i = 32; i < 256; ++i) {
-    char s[2] = {static_cast<char>(i), 0};
-    c.anchos[i] = static_cast<short>(Hpdf().HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(s), 1).width);
+  // The text fonts read the Windows code page; Symbol text reaches its face
+  // as Unicode.
+  c.unicode = simbolo;
+  const char* incrustada = Incrusta(fam.incrustada[estilo]);
+  if (simbolo && !utf8_) {
+    Hpdf().HPDF_UseUTFEncodings(pdf_);
+    utf8_ = true;
   }
-  error_ = 0;
-  Hpdf().HPDF_ResetError(pdf_);
+  c.font = Hpdf().HPDF_GetFont(pdf_, incrustada, simbolo ? "UTF-8" : "WinAnsiEncoding");
+  Check("al cargar la fuente");
   return caras_.emplace(nombre, c).first->second;
+}
+
+// Embeds a free face in the document (libharu writes only the glyphs drawn)
+// and answers the name it goes by. Every report viewer then shows the same
+// letters, and an archived report carries what it needs to be read later.
+const char* PdfCanvas::Incrusta(const std::string& fichero) {
+  auto it = incrustadas_.find(fichero);
+  if (it != incrustadas_.end()) return it->second;
+  std::string ttf;
+  for (const char* dir : kDirsFuentes)
+    if (ttf.empty() && FileExists(dir + fichero + ".ttf")) ttf = dir + fichero + ".ttf";
+  const char* nombre = ttf.empty() ? nullptr : Hpdf().HPDF_LoadTTFontFromFile(pdf_, ttf.c_str(), HPDF_TRUE);
+  Check("al incrustar la fuente");
+  if (!nombre) throw Error("PDF: falta la fuente " + fichero + " (paquete fonts-liberation2)");
+  return incrustadas_.emplace(fichero, nombre).first->second;
 }
 
 void PdfCanvas::SetFont(const CanvasFont& f) {
@@ -167,6 +292,7 @@ void PdfCanvas::Text(double x, double y, std::string_view texto) {
   std::string s;
   s.reserve(texto.size());
   for (char ch : texto) s += static_cast<unsigned char>(ch) < 32 ? ' ' : ch;
+  if (cara_->unicode) s = SymbolEnUtf8(s);
   HPDF_Page p = Pag(PaginaActual());
   double base = Py(y + TextAscent());
   Relleno(p, fuente_.color);
@@ -288,9 +414,45 @@ void PdfCanvas::ResolveLinks() {
   Hpdf().HPDF_ResetError(pdf_);
 }
 
+void PdfCanvas::Describe(const std::string& titulo, const std::string& autor) {
+  if (cerrado_) return;
+  Hpdf().HPDF_SetInfoAttr(pdf_, HPDF_INFO_TITLE, Ascii(titulo).c_str());
+  if (!Trim(autor).empty()) Hpdf().HPDF_SetInfoAttr(pdf_, HPDF_INFO_AUTHOR, Ascii(Trim(autor)).c_str());
+  error_ = 0;
+}
+
+// The PDF/A marks: libharu writes the XMP packet (from the information
+// dictionary, so it runs last), the output intent and the document ID for
+// PDF/A-1b; Save makes the packet's part number 2. Without an sRGB profile
+// on the machine the file is written without them.
+void PdfCanvas::ArchivalMetadata() {
+  // libharu refuses every call while an earlier failure is pending.
+  Hpdf().HPDF_ResetError(pdf_);
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  // UTC is written +00'00': libharu's XMP dates do not take "Z".
+  long desfase = local.tm_gmtoff / 60;
+  HPDF_Date fecha{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  std::min(local.tm_sec, 59),  desfase < 0 ? '-' : '+',
+                  static_cast<HPDF_INT>(std::abs(desfase) / 60), static_cast<HPDF_INT>(std::abs(desfase) % 60)};
+  Hpdf().HPDF_SetInfoDateAttr(pdf_, HPDF_INFO_CREATION_DATE, fecha);
+  Hpdf().HPDF_ResetError(pdf_);
+  for (const char* perfil : kPerfilesSrgb) {
+    if (!FileExists(perfil)) continue;
+    HPDF_OutputIntent icc = Hpdf().HPDF_LoadIccProfileFromFile(pdf_, perfil, 3);
+    if (icc && Hpdf().HPDF_PDFA_AppendOutputIntents(pdf_, "sRGB IEC61966-2.1", icc) == HPDF_OK)
+      Hpdf().HPDF_PDFA_SetPDFAConformance(pdf_, HPDF_PDFA_1B);
+    break;
+  }
+  error_ = 0;
+  Hpdf().HPDF_ResetError(pdf_);
+}
+
 std::string PdfCanvas::Save() {
   if (!cerrado_) {
     ResolveLinks();
+    ArchivalMetadata();
     cerrado_ = true;
   }
   Hpdf().HPDF_SaveToStream(pdf_);
@@ -304,6 +466,16 @@ std::string PdfCanvas::Save() {
   error_ = 0;  // the end of the stream is reported as an error
   Hpdf().HPDF_ResetError(pdf_);
   out.resize(leido);
+  // libharu knows PDF/A-1 only; what the file holds meets part 2 level B,
+  // and the packet says so. It also misspells the metadata's /Subtype.
+  // Both fixes keep every length, so no offset moves.
+  const std::string parte1 = "pdfaid:part='1'";
+  size_t p = out.find(parte1);
+  if (p != std::string::npos) {
+    out[p + parte1.size() - 2] = '2';
+    size_t q = out.rfind("/SubType /XML", p);
+    if (q != std::string::npos) out[q + 4] = 't';
+  }
   return out;
 }
 

@@ -1,8 +1,9 @@
 // The PDF writer's drawing canvas: A4 pages in tenths of a millimetre over
-// libharu, with the base-14 text fonts in WinAnsiEncoding so that
-// Windows-1252 text reaches the page byte for byte (and Symbol in its own
-// encoding), pictures stored once however often they are drawn, internal
-// links to the anchor's place and Flate-compressed output.
+// libharu, with the base-14 text fonts (embedded as metric-compatible free
+// faces) in WinAnsiEncoding so that Windows-1252 text reaches the page byte
+// for byte (and Symbol in its own encoding), pictures stored once however often they are drawn, internal
+// links to the anchor's place, Flate-compressed output, and the marks of a
+// PDF/A-2b file (XMP metadata, an sRGB output intent, a document ID).
 #pragma once
 
 #include <array>
@@ -43,18 +44,23 @@ class PdfCanvas : public Canvas {
   void NewPage() override;
 
   int PageCount() const { return static_cast<int>(paginas_.size()); }
+  // Title and author of the document (Windows-1252), for its information
+  // dictionary and its XMP metadata.
+  void Describe(const std::string& titulo, const std::string& autor);
   // Ends the document: the PDF file as bytes. Raises vv::Error on failure.
   std::string Save();
   void SaveToFile(const std::string& ruta);
 
  private:
-  // One of the base-14 fonts with its glyph widths (1/1000 em)
-  // and the Windows cell metrics of the face it stands for.
+  // One of the base-14 fonts, drawn with the embedded free face that has its
+  // metrics: its glyph widths (1/1000 em) and the Windows cell metrics of the
+  // face it stands for.
   struct Cara {
     void* font = nullptr;
     std::array<short, 256> anchos{};
     double ascenso = 0.905;
     double descenso = 0.212;
+    bool unicode = false;  // Symbol: its codes are drawn as UTF-8
   };
   struct Enlace {
     size_t pagina;
@@ -67,14 +73,18 @@ class PdfCanvas : public Canvas {
   };
 
   const Cara& CaraDe(const CanvasFont& f);
+  const char* Incrusta(const std::string& fichero);
   void* PaginaActual() const { return paginas_.back(); }
   void Check(const char* que);
   void ResolveLinks();
+  void ArchivalMetadata();
 
   _HPDF_Doc_Rec* pdf_ = nullptr;
   unsigned long error_ = 0;
   std::vector<void*> paginas_;
   std::map<std::string, Cara> caras_;
+  std::map<std::string, const char*> incrustadas_;  // loaded face files by name
+  bool utf8_ = false;
   CanvasFont fuente_;
   const Cara* cara_ = nullptr;
   std::map<std::string, void*> imagenes_;  // by the caller's picture key; null when undecodable

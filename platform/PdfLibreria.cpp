@@ -106,7 +106,7 @@ int Firma(const std::string& entrada, const std::string& salida, const DatosFirm
   std::string contacto = Utf8De1252(firma.contacto), campo = Utf8De1252(firma.campo);
   std::string fecha = FechaPdf();
   VvPdfSignature datos{pfx->data(), pfx->size(), clave.c_str(), razon.c_str(), sitio.c_str(),
-                       contacto.c_str(), campo.c_str(), fecha.c_str()};
+                       contacto.c_str(), campo.c_str(), fecha.c_str(), firma.pades ? 1 : 0};
   std::string firmado;
   char error[512] = "";
   int r = m->sign(pdf->data(), pdf->size(), &datos, Recoge, &firmado, error, sizeof error);

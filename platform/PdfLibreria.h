@@ -34,6 +34,10 @@ struct DatosFirma {
   std::string sitio;      // signing location
   std::string contacto;   // signer contact
   std::string campo = "First Name";  // signature field name
+  // PAdES baseline B-B (SubFilter ETSI.CAdES.detached, the signer's
+  // certificate bound by its hash, the signing time in the PDF only); false:
+  // the older adbe.pkcs7.detached form.
+  bool pades = true;
 };
 
 // Signs the PDF file `entrada` into the new file `salida` with a detached

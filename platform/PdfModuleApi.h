@@ -11,7 +11,7 @@ extern "C" {
 
 // Raised whenever the table or its meaning changes: a program never
 // calls a module built for another table.
-#define VV_PDF_MODULE_VERSION 1
+#define VV_PDF_MODULE_VERSION 2
 
 // Receives the bytes of the PDF a call produced (called once, on success).
 typedef void (*VvPdfOutput)(void* ctx, const char* data, size_t size);
@@ -26,6 +26,7 @@ struct VvPdfSignature {
   const char* contact;
   const char* field;  // signature field name
   const char* date;   // signing time as a PDF date, "D:YYYYMMDDHHmmSS+hh'mm'"
+  int pades;          // 1: PAdES baseline B-B (ETSI.CAdES.detached); 0: adbe.pkcs7.detached
 };
 
 // Result codes of Merge (Sign answers the numbers of vv::pdf::ResultadoFirma).
@@ -43,7 +44,7 @@ struct VvPdfModule {
   int (*merge)(const char* report, size_t reportSize, const char* doc, size_t docSize, VvPdfOutput out,
                void* ctx, char* error, size_t errorSize);
   // Signs `pdf` with an invisible signature field on page 1 and a detached
-  // CMS signature over the whole file.
+  // CMS signature over the whole file, in the form `signature->pades` names.
   int (*sign)(const char* pdf, size_t pdfSize, const VvPdfSignature* signature, VvPdfOutput out, void* ctx,
               char* error, size_t errorSize);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Cp1252.h"
 #include "platform/Error.h"
@@ -19,7 +20,9 @@ struct CairoApi {
   decltype(&::cairo_image_surface_create) image_surface_create = nullptr;
   decltype(&::cairo_surface_status) surface_status = nullptr;
   decltype(&::cairo_surface_destroy) surface_destroy = nullptr;
-  decltype(&::cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
+  decltype(&::cairo_surface_flush) surface_flush = nullptr;
+  decltype(&::cairo_image_surface_get_data) image_surface_get_data = nullptr;
+  decltype(&::cairo_image_surface_get_stride) image_surface_get_stride = nullptr;
   decltype(&::cairo_create) create = nullptr;
   decltype(&::cairo_destroy) destroy = nullptr;
   decltype(&::cairo_set_antialias) set_antialias = nullptr;
@@ -50,7 +53,9 @@ CairoApi Load() {
                   {c.image_surface_create, "cairo_image_surface_create"},
                   {c.surface_status, "cairo_surface_status"},
                   {c.surface_destroy, "cairo_surface_destroy"},
-                  {c.surface_write_to_png_stream, "cairo_surface_write_to_png_stream"},
+                  {c.surface_flush, "cairo_surface_flush"},
+                  {c.image_surface_get_data, "cairo_image_surface_get_data"},
+                  {c.image_surface_get_stride, "cairo_image_surface_get_stride"},
                   {c.create, "cairo_create"},
                   {c.destroy, "cairo_destroy"},
                   {c.set_antialias, "cairo_set_antialias"},
@@ -87,9 +92,8 @@ constexpr int kMaxLado = 4000;
 // pictures' size away is as good as the edge.
 double Acota(double v) { return std::isfinite(v) ? std::clamp(v, -1e5, 1e5) : 0; }
 
-cairo_status_t AlTexto(void* destino, const unsigned char* datos, unsigned int n) {
-  static_cast<std::string*>(destino)->append(reinterpret_cast<const char*>(datos), n);
-  return CAIRO_STATUS_SUCCESS;
+void Le32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -212,11 +216,42 @@ void RasterCanvas::Text(double x, double y, const std::string& texto) {
   c.set_antialias(impl_->cr, CAIRO_ANTIALIAS_NONE);
 }
 
-std::string RasterCanvas::Png() {
-  std::string png;
-  if (impl_->c.surface_write_to_png_stream(impl_->superficie, AlTexto, &png) != CAIRO_STATUS_SUCCESS)
-    throw Error("Gr\xE1" "ficos: no se puede escribir la imagen");
-  return png;
+// A 24-bit BMP (rows bottom-up, each padded to four bytes) holds the pixels
+// as they are: the PDF writer compresses them once, where a PNG had them
+// deflated here, inflated there and deflated again.
+std::string RasterCanvas::Bmp() {
+  const CairoApi& c = impl_->c;
+  c.surface_flush(impl_->superficie);
+  const unsigned char* px = c.image_surface_get_data(impl_->superficie);
+  int stride = c.image_surface_get_stride(impl_->superficie);
+  if (!px || stride < ancho_ * 4) throw Error("Gr\xE1" "ficos: no se puede escribir la imagen");
+  const size_t fila = (static_cast<size_t>(ancho_) * 3 + 3) & ~size_t{3};
+  const size_t datos = fila * static_cast<size_t>(alto_);
+  std::string bmp(54 + datos, '\0');
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  Le32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+  Le32(bmp, 10, 54);
+  Le32(bmp, 14, 40);
+  Le32(bmp, 18, static_cast<uint32_t>(ancho_));
+  Le32(bmp, 22, static_cast<uint32_t>(alto_));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  Le32(bmp, 34, static_cast<uint32_t>(datos));
+  Le32(bmp, 38, 3780);  // 96 pixels per inch
+  Le32(bmp, 42, 3780);
+  for (int y = 0; y < alto_; ++y) {
+    // cairo's RGB24 pixels are native 32-bit words 0x00RRGGBB.
+    const auto* origen = reinterpret_cast<const uint32_t*>(px + static_cast<size_t>(y) * stride);
+    char* destino = bmp.data() + 54 + fila * static_cast<size_t>(alto_ - 1 - y);
+    for (int x = 0; x < ancho_; ++x) {
+      uint32_t v = origen[x];
+      destino[3 * x] = static_cast<char>(v & 0xFF);
+      destino[3 * x + 1] = static_cast<char>((v >> 8) & 0xFF);
+      destino[3 * x + 2] = static_cast<char>((v >> 16) & 0xFF);
+    }
+  }
+  return bmp;
 }
 
 }  // namespace vv

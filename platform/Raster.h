@@ -1,5 +1,5 @@
 // Raster drawing for the report charts: a white picture of a given size,
-// lines, boxes, pie slices and text, written out as PNG. cairo is loaded
+// lines, boxes, pie slices and text, written out as BMP. cairo is loaded
 // when the first chart is drawn, so requests without charts never load it.
 #pragma once
 
@@ -45,8 +45,8 @@ class RasterCanvas {
   // Draws a Windows-1252 text with the top of its line at y.
   void Text(double x, double y, const std::string& texto);
 
-  // The picture as a PNG file.
-  std::string Png();
+  // The picture as an uncompressed 24-bit BMP file.
+  std::string Bmp();
 
  private:
   struct Impl;

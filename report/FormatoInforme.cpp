@@ -138,6 +138,11 @@ std::string LineasComentario(std::string_view texto, bool sinVacias) {
 std::string MuestraBase(std::string_view codigo) {
   if (codigo.size() >= 2 && codigo[codigo.size() - 2] == ':' && static_cast<unsigned char>(codigo.back()) <= '9')
     return std::string(codigo.substr(0, codigo.size() - 2));
+  // Tubes beyond the ninth: the whole numeric suffix goes (ORINA:12).
+  size_t p = codigo.rfind(':');
+  if (p != std::string_view::npos && p + 1 < codigo.size() &&
+      codigo.find_first_not_of("0123456789", p + 1) == std::string_view::npos)
+    return std::string(codigo.substr(0, p));
   return std::string(codigo);
 }
 

@@ -37,8 +37,8 @@ std::string MarcaUnidades(std::string_view unidades);
 // every blank line dropped), joined by CR LF.
 std::string LineasComentario(std::string_view texto, bool sinVacias);
 
-// A sample code with its ":n" aliquot suffix (a colon and one last character
-// not above "9") removed: "ORINA:2" -> "ORINA"; "ORINA:12" stays.
+// A sample code with its aliquot suffix (a colon and one last character not
+// above "9", or a colon and digits) removed: "ORINA:2" and "ORINA:12" -> "ORINA".
 std::string MuestraBase(std::string_view codigo);
 
 }  // namespace vv

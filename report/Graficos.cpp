@@ -564,7 +564,7 @@ std::string GraficoEvolucion(const std::string& titulo, const std::string& unida
     for (size_t i = 1; i < xy.size(); ++i) c.Line(xy[i - 1].first, xy[i - 1].second, xy[i].first, xy[i].second);
     for (auto [x, y] : xy) c.FillRect(x - 4, y - 3, x + 4, y + 3);
   }
-  return c.Png();
+  return c.Bmp();
 }
 
 }  // namespace vv

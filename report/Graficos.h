@@ -155,7 +155,7 @@ struct EscalaEvolucion {
 };
 EscalaEvolucion EscalaPrueba(const std::string& referencia, const std::vector<double>& valores);
 
-// The 640 x 480 chart of one test over time, as a PNG file.
+// The 640 x 480 chart of one test over time, as a BMP file.
 std::string GraficoEvolucion(const std::string& titulo, const std::string& unidades,
                              const std::string& referencia, std::vector<PuntoEvolucion> puntos);
 

@@ -76,8 +76,8 @@ std::string TDMImprime::Impl::Grafico(const std::string& t) {
 }
 
 // The picture kept in memory for the typesetter, under a name of its own.
-std::string TDMImprime::Impl::ImagenGrafico(const std::string& png) {
-  const tAnagrama& a = anagramas.Guarda("#GRAFICO" + std::to_string(++graficos), tAnagrama(), png);
+std::string TDMImprime::Impl::ImagenGrafico(const std::string& bmp) {
+  const tAnagrama& a = anagramas.Guarda("#GRAFICO" + std::to_string(++graficos), tAnagrama(), bmp);
   std::string marca = NombreFoto(a.handle);
   return marca.substr(marca.find('"') + 1, marca.rfind('"') - marca.find('"') - 1);
 }
@@ -114,7 +114,7 @@ std::string TDMImprime::Impl::GraficoLineas(const TokenGrafico& g) {
   int ancho = ParametroAcotado(p, "ANCHO", 600, 50, 2000), alto = ParametroAcotado(p, "ALTO", 400, 50, 2000);
   RasterCanvas c(ancho, alto);
   gr.DibujaGrafico(c, 0, 0, ancho, alto, 0xFFFFFF);
-  return "<center><img src=\"" + ImagenGrafico(c.Png()) + "\"></center>";
+  return "<center><img src=\"" + ImagenGrafico(c.Bmp()) + "\"></center>";
 }
 
 // One bar of a range profile: "label|value%|low%-high%".
@@ -209,7 +209,7 @@ std::string TDMImprime::Impl::GraficoRangos(const TokenGrafico& g, bool signo) {
   int ancho = ParametroAcotado(p, "ANCHO", 600, 50, 2000), alto = ParametroAcotado(p, "ALTO", 400, 50, 2000);
   RasterCanvas c(ancho, alto);
   gr.DibujaGrafico(c, 0, 0, ancho, alto, 0xFFFFFF);
-  std::string img = "<img src=\"" + ImagenGrafico(c.Png()) + "\">";
+  std::string img = "<img src=\"" + ImagenGrafico(c.Bmp()) + "\">";
   return signo ? img : "<center>" + img + "</center>";
 }
 
@@ -235,7 +235,7 @@ std::string TDMImprime::Impl::GraficoTarta(const TokenGrafico& g) {
   int alto = ParametroAcotado(p, "ALTO", 400, 50, 2000);
   RasterCanvas c(alto, alto);
   tarta.DibujaTarta(c, 0, 0, alto, alto, 0xFFFFFF);
-  return "<img src=\"" + ImagenGrafico(c.Png()) + "\">";
+  return "<img src=\"" + ImagenGrafico(c.Bmp()) + "\">";
 }
 
 // The table of a curve result: minutes across, or tests across when there

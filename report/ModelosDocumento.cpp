@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/DibujoBloque.h"
 #include "kernel/Formato.h"
 #include "kernel/Nucleus.h"
 #include "platform/Cp1252.h"
@@ -113,8 +114,11 @@ std::string Tabuladores(const std::string& texto, const std::string& ancho) {
   return r;
 }
 
-// Replaces every "[Muestra]" (any letter case) by the document's sample.
-std::string PonMuestra(const std::string& texto, const std::string& muestra) {
+// Replaces every "[Muestra]" (any letter case) by the document's sample,
+// escaped, so that a sample holding the element separator or markup prints
+// as it is written and the header keeps its elements.
+std::string PonMuestra(const std::string& texto, const std::string& valor) {
+  const std::string muestra = EscapaDatoBloque(valor);
   std::string r;
   const std::string marca = "[MUESTRA]";
   size_t desde = 0;

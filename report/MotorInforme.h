@@ -262,7 +262,7 @@ struct TDMImprime::Impl {
   std::string Grafico(const std::string& t);
   bool GraficoAplicable(const TokenGrafico& g);
   const tResultado* UltimoResultado(const std::string& codigo);
-  std::string ImagenGrafico(const std::string& png);
+  std::string ImagenGrafico(const std::string& bmp);
   std::optional<double> CoordenadaGrafico(const std::string& texto);
   std::string GraficoLineas(const TokenGrafico& g);
   std::string BarraPerfil(const std::string& codigo, const std::string& etiqueta, bool signo);

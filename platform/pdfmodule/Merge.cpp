@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/PdfModuleApi.h"
+#include "platform/pdfmodule/FlateStreams.h"
 #include "platform/pdfmodule/ModuleFailure.h"
 
 namespace vv::pdfmodule {
@@ -44,9 +45,13 @@ std::string MergePdf(std::string_view report, std::string_view document) {
     if (added.empty()) throw ModuleFailure(kVvMergeBadDocument, "el documento no tiene p\xE1ginas");
     QPDFPageDocumentHelper pages(target);
     for (QPDFPageObjectHelper& page : added) pages.addPage(page, false);
+    NameSingleFlateFilters(target);
     QPDFWriter writer(target);
     writer.setOutputMemory();
-    writer.setStreamDataMode(qpdf_s_compress);
+    // Streams the report's writer or the stored document compressed already
+    // are copied as they are; only uncompressed ones get deflated.
+    writer.setCompressStreams(true);
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
     std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(out->getBuffer()), out->getSize());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/PdfLibreria.h"
+#include "platform/pdfmodule/FlateStreams.h"
 #include "platform/pdfmodule/ModuleFailure.h"
 #include "platform/pdfmodule/Pkcs12Signer.h"
 
@@ -38,7 +39,8 @@ struct Placeholders {
 // dictionary that will hold the signature. Answers the /Sig dictionary.
 QPDFObjectHandle AddSignatureField(QPDF& pdf, QPDFPageObjectHelper page, const VvPdfSignature& t) {
   QPDFObjectHandle sig = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached >>"));
+      t.pades ? "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached >>"
+              : "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached >>"));
   sig.replaceKey("/ByteRange", QPDFObjectHandle::parse(kRangePlaceholder));
   sig.replaceKey("/M", QPDFObjectHandle::newString(t.date));
   if (*t.reason) sig.replaceKey("/Reason", QPDFObjectHandle::newUnicodeString(t.reason));
@@ -157,6 +159,7 @@ std::string SignPdf(std::string_view input, const Pkcs12Signer& signer, const Vv
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pages.empty()) throw ModuleFailure(kFirmaEntradaIlegible, "el PDF no tiene p\xE1ginas");
     sig = AddSignatureField(pdf, pages.front(), texts);
+    NameSingleFlateFilters(pdf);
   } catch (const ModuleFailure&) {
     throw;
   } catch (const std::exception& e) {
@@ -175,7 +178,7 @@ std::string SignPdf(std::string_view input, const Pkcs12Signer& signer, const Vv
       throw ModuleFailure(kFirmaEntradaIlegible, e.what());
     }
     Placeholders p = Locate(out, offset, room);
-    std::string der = signer.SignDetached(FillRange(out, p));
+    std::string der = signer.SignDetached(FillRange(out, p), texts.pades != 0);
     if (der.size() <= room) {
       FillSignature(out, p, der);
       return out;

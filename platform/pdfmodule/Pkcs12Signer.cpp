@@ -8,7 +8,9 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "platform/PdfLibreria.h"
 #include "platform/pdfmodule/ModuleFailure.h"
@@ -93,20 +95,68 @@ Pkcs12Signer::Pkcs12Signer(std::string_view pfx, const std::string& password) : 
 
 Pkcs12Signer::~Pkcs12Signer() = default;
 
-std::string Pkcs12Signer::SignDetached(std::string_view data) const {
+namespace {
+
+// OpenSSL always adds a signing-time attribute when it signs. PAdES
+// baseline signatures must not carry one, so it is taken out and the signed
+// attributes are signed again: their DER is a SET OF, whose members are
+// sorted by their encodings.
+void SignWithoutSigningTime(CMS_SignerInfo* si, EVP_PKEY* key) {
+  int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1);
+  if (at >= 0) X509_ATTRIBUTE_free(CMS_signed_delete_attr(si, at));
+  std::vector<std::string> attrs;
+  size_t total = 0;
+  for (int i = 0; i < CMS_signed_get_attr_count(si); ++i) {
+    unsigned char* der = nullptr;
+    int n = i2d_X509_ATTRIBUTE(CMS_signed_get_attr(si, i), &der);
+    if (n <= 0) throw ModuleFailure(kFirmaFallida, LastError("i2d_X509_ATTRIBUTE"));
+    attrs.emplace_back(reinterpret_cast<char*>(der), static_cast<size_t>(n));
+    OPENSSL_free(der);
+    total += static_cast<size_t>(n);
+  }
+  std::sort(attrs.begin(), attrs.end());
+  std::string set(1, '\x31');
+  if (total < 0x80) {
+    set += static_cast<char>(total);
+  } else {
+    std::string len;
+    for (size_t n = total; n > 0; n >>= 8) len.insert(len.begin(), static_cast<char>(n & 0xFF));
+    set += static_cast<char>(0x80 | len.size());
+    set += len;
+  }
+  for (const std::string& a : attrs) set += a;
+
+  std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>> ctx(EVP_MD_CTX_new());
+  size_t n = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(set.data());
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) <= 0 ||
+      EVP_DigestSign(ctx.get(), nullptr, &n, in, set.size()) <= 0)
+    throw ModuleFailure(kFirmaFallida, LastError("EVP_DigestSign"));
+  std::vector<unsigned char> firma(n);
+  if (EVP_DigestSign(ctx.get(), firma.data(), &n, in, set.size()) <= 0)
+    throw ModuleFailure(kFirmaFallida, LastError("EVP_DigestSign"));
+  if (!ASN1_STRING_set(CMS_SignerInfo_get0_signature(si), firma.data(), static_cast<int>(n)))
+    throw ModuleFailure(kFirmaFallida, LastError("ASN1_STRING_set"));
+}
+
+}  // namespace
+
+std::string Pkcs12Signer::SignDetached(std::string_view data, bool cades) const {
   ERR_clear_error();
   const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP;
   BioPtr in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
   CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags | CMS_PARTIAL));
   if (!in || !cms) throw ModuleFailure(kFirmaFallida, LastError("CMS_sign"));
-  if (!CMS_add1_signer(cms.get(), keys_->cert.get(), keys_->key.get(), EVP_sha256(), flags))
-    throw ModuleFailure(kFirmaFallida, LastError("CMS_add1_signer"));
+  CMS_SignerInfo* si =
+      CMS_add1_signer(cms.get(), keys_->cert.get(), keys_->key.get(), EVP_sha256(), flags | (cades ? CMS_CADES : 0));
+  if (!si) throw ModuleFailure(kFirmaFallida, LastError("CMS_add1_signer"));
   // The chain helps a reader build the path to a trusted root; a chain that
   // repeats a certificate (refused by OpenSSL) is no reason not to sign.
   for (int i = 0; keys_->chain && i < sk_X509_num(keys_->chain.get()); ++i)
     CMS_add1_cert(cms.get(), sk_X509_value(keys_->chain.get(), i));
   ERR_clear_error();
   if (!CMS_final(cms.get(), in.get(), nullptr, flags)) throw ModuleFailure(kFirmaFallida, LastError("CMS_final"));
+  if (cades) SignWithoutSigningTime(si, keys_->key.get());
   unsigned char* der = nullptr;
   int n = i2d_CMS_ContentInfo(cms.get(), &der);
   if (n <= 0) throw ModuleFailure(kFirmaFallida, LastError("i2d_CMS_ContentInfo"));

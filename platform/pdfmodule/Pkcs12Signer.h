@@ -21,8 +21,11 @@ class Pkcs12Signer {
   Pkcs12Signer& operator=(const Pkcs12Signer&) = delete;
 
   // DER of a CMS SignedData without content (detached), with the signer's
-  // certificate and chain. Raises ModuleFailure(kFirmaFallida).
-  std::string SignDetached(std::string_view data) const;
+  // certificate and chain. `cades`: a CAdES signature as PAdES baseline B-B
+  // wants it (the ESS signing-certificate-v2 attribute, no signing-time
+  // attribute: the time is the PDF's); otherwise the signing time is in it.
+  // Raises ModuleFailure(kFirmaFallida).
+  std::string SignDetached(std::string_view data, bool cades) const;
 
  private:
   struct Keys;

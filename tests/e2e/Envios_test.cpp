@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -324,10 +325,45 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
       << r.body;
 }
 
+// A day of 61 complete analyses (copies of one demo analysis) goes out in
+// one batch, each analysis once, and no second request gives anything new.
+TEST_P(EnviosTest, UnLoteDeMasDeSesentaLosEntregaTodos) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "the batch waits half a second per analysis: one database is enough";
+  auto completos = Completos(1);
+  ASSERT_EQ(completos.size(), 1u);
+  std::string sid = Parte(completos[0], 0), fecha = Parte(completos[0], 1);
+  std::string copias = "CREATE TEMP TABLE TA AS SELECT * FROM ADATOS WHERE SID=" + sid + " AND FECHA=" + fecha +
+                       " AND BAJA=" + kVivo + "; CREATE TEMP TABLE TV AS SELECT * FROM AVALOR WHERE SID=" + sid +
+                       " AND FECHA=" + fecha + " AND BAJA=" + kVivo + ";";
+  std::vector<long long> sids;
+  for (int i = 0; i < 61; ++i) {
+    std::string n = std::to_string(9700 + i);
+    sids.push_back(9700 + i);
+    copias += "UPDATE TA SET SID=" + n + "; INSERT INTO ADATOS SELECT * FROM TA; UPDATE TV SET SID=" + n +
+              "; INSERT INTO AVALOR SELECT * FROM TV;";
+  }
+  Ejecuta(copias);
+  Envios("C01", std::atoi(fecha.c_str()), sids, 1, 0);
+  std::string auditoria = Valor("SELECT COUNT(*) FROM LOPD2");
+
+  Answer r = Lote(Centro(), "FECHA=" + fecha + "&ESTADO=C");
+  std::string pdf = PdfDe(r);
+  ASSERT_FALSE(pdf.empty()) << r.body.substr(0, 800);
+  EXPECT_GE(Paginas(pdf), 61);
+  std::string todo = Texto(pdf);
+  for (long long s : sids) EXPECT_NE(todo.find(std::to_string(s)), std::string::npos) << s;
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE CENTRO='C01' AND ENVIADO=-1"), "61");
+  EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE CENTRO='C01' AND ENVIADO=0"), "0");
+  EXPECT_EQ(std::atoi(Valor("SELECT COUNT(*) FROM LOPD2").c_str()), std::atoi(auditoria.c_str()) + 61);
+  Ejecuta("DELETE FROM AVALOR WHERE SID BETWEEN 9700 AND 9760; DELETE FROM ADATOS WHERE SID BETWEEN 9700 AND 9760");
+  // The same request within minutes would give this file again: later cases start afresh.
+  std::remove(pdf.c_str());
+}
+
 TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {
   std::string s = Centro();
   std::vector<long long> muchos;
-  for (int i = 0; i < 61; ++i) muchos.push_back(9100 + i);
+  for (int i = 0; i < 301; ++i) muchos.push_back(9100 + i);
   Envios("C01", Dia(1), muchos, 1, 1);
   struct Caso {
     std::string campos;
@@ -340,7 +376,7 @@ TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {
       {"FECHA=0&ESTADO=", "Estado de env\xEDo no v\xE1lido"},
       {"FECHA=0&ESTADO=%25", "Estado de env\xEDo no v\xE1lido"},
       {"FECHA=0&ESTADO=..%2F", "Estado de env\xEDo no v\xE1lido"},
-      {"FECHA=0&ESTADO=R", "m\xE1s de 60 an\xE1lisis"},
+      {"FECHA=0&ESTADO=R", "m\xE1s de 300 an\xE1lisis"},
   };
   for (const auto& c : casos) {
     Answer r = Lote(s, c.campos);

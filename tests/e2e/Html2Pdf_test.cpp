@@ -201,7 +201,10 @@ TEST_F(Html2PdfTest, SymbolFacePrintsGreekLetters) {
   for (const char* s : {"35 µg/L", "α-amilasa", "β2-microglobulina γ-GT δ-ALA"}) EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
   EXPECT_EQ(t.find("mg/L"), std::string::npos) << t;
   std::string fuentes = Ejecuta("pdffonts " + Ruta("out.pdf")).texto;
-  EXPECT_NE(fuentes.find("Symbol                               Type 1            Symbol"), std::string::npos) << fuentes;
+  // Drawn with an embedded face reached through Unicode, as every other text.
+  EXPECT_NE(fuentes.find("LiberationSans                CID TrueType      Identity-H       yes yes yes"),
+            std::string::npos)
+      << fuentes;
 }
 
 TEST_F(Html2PdfTest, BackgroundSheetOnEveryPage) {

@@ -575,8 +575,8 @@ TEST_F(ListasTest, BusquedaEnCatalogo) {
   m->ListCampos.Pon("BUSCADOR", "GLU");
   std::string html = ListaCatalogo(*m, "LISTACAT2");
   EXPECT_NE(html.find("<TR class=\"impar\"><TD><input type=\"checkbox\" name=\"PRU-GLU\" id=\"GLU\" value=\"Glucosa\">"
-                      "</TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
-                      "prueba('GLU')\"></TD><TD>GLU</TD><TD>Glucosa</TD><TD align=\"right\">GLUC</TD><TD>Glucosa y "
+                      "</TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" alt=\"Ficha de GLU\" "
+                      "border=\"0\" onclick=\"return prueba('GLU')\"></TD><TD>GLU</TD><TD>Glucosa</TD><TD align=\"right\">GLUC</TD><TD>Glucosa y "
                       "derivados</TD></TR>\r\n"),
             std::string::npos)
       << html;
@@ -586,8 +586,8 @@ TEST_F(ListasTest, MicrobiologiaYFichaDePrueba) {
   auto m = Modulo();
   std::string html = ListaCatalogo(*m, "LISTACATM");
   EXPECT_NE(html.find("<TR class=\"impar\"><TD><input type=\"checkbox\" name=\"PRU-CULT\" id=\"CULT\" value=\"Cultivo de "
-                      "orina\"></TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
-                      "prueba('CULT')\"><TD>CULT</TD>"),
+                      "orina\"></TD><TD><input type=\"image\" src=\"public/images/prueba.gif\" alt=\"Ficha de "
+                      "CULT\" border=\"0\" onclick=\"return prueba('CULT')\"><TD>CULT</TD>"),
             std::string::npos)
       << html;
   EntradaCatalogo(*m, "GLU");

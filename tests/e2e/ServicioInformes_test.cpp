@@ -167,6 +167,19 @@ TEST_F(ServicioInformesTest, ServicioQueFallaDaUnMensaje) {
   }
 }
 
+// An unknown analysis named inside a SOAP fault is still "not found", not
+// a failure of the service.
+TEST_F(ServicioInformesTest, AnalisisDesconocidoEnUnFalloSoap) {
+  std::string s = Sesion("C02USR", "clinica2024");
+  servicio_->Modo("falloanalisis");
+  size_t pdfs = Pdfs().size();
+  Answer i = site_->Get("ACCION=INFORMESGLAC&KODE=" + Kode(7001, 20240301) + "&SESSION=" + s);
+  EXPECT_EQ(i.exitCode, 0);
+  EXPECT_TRUE(Muestra(i.body, "\xA1" "An\xE1lisis no encontrado!")) << i.body;
+  EXPECT_EQ(i.body.find("ha devuelto un error"), std::string::npos) << i.body;
+  EXPECT_EQ(Pdfs().size(), pdfs);
+}
+
 // A patient's session reaches only the reports the service lists for that
 // patient: the service is asked for the patient's own listing first.
 TEST_F(ServicioInformesTest, PacienteSoloSusInformes) {

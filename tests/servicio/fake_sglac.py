@@ -8,7 +8,8 @@ ERRORANALISIS). Every request is recorded byte for byte in the work directory
 (peticion-N.bin, in arrival order) so that tests can check what the portal
 sent. The file "modo" in the work directory, read at every request, switches
 the answer: normal, chunked, lento (answers after a long pause), mudo (never
-answers), basura, fallo (SOAP fault), enorme (50 MB), corta (closes mid-answer).
+answers), basura, fallo (SOAP fault), falloanalisis (an unknown
+analysis reported in a SOAP fault), enorme (50 MB), corta (closes mid-answer).
 
 Standard library only: run it with /usr/bin/python3.
 """
@@ -143,6 +144,8 @@ def responde_informe(ns, cuerpo):
 FALLO = ('<s:Envelope xmlns:s="%s"><s:Body><s:Fault><faultcode>s:Server</faultcode>'
          '<faultstring xml:lang="es-ES">Error interno del servicio de informes</faultstring>'
          '</s:Fault></s:Body></s:Envelope>' % SOAP)
+# An unknown analysis, as some versions of the service name it: in a fault.
+FALLO_ANALISIS = FALLO.replace("Error interno del servicio de informes", "ERRORANALISIS: an\u00e1lisis no existe")
 
 
 class Atiende(socketserver.BaseRequestHandler):
@@ -204,6 +207,8 @@ class Atiende(socketserver.BaseRequestHandler):
         estado = "200 OK"
         if modo == "fallo":
             respuesta, estado = FALLO, "500 Internal Server Error"
+        elif modo == "falloanalisis" and operacion == "ObtenerInforme_Particular":
+            respuesta, estado = FALLO_ANALISIS, "500 Internal Server Error"
         elif operacion == "ObtenerListado_Particular":
             respuesta = responde_listado(ns, cuerpo)
         elif operacion == "ObtenerInforme_Particular":

@@ -94,7 +94,7 @@ TEST_F(Correo, MensajeHtmlConCabecerasYCuerpoExacto) {
   ASSERT_EQ(msgs.size(), 1u);
   const std::string& t = msgs[0];
   for (const char* esperado :
-       {"From: lab@example.org <lab@example.org>", "To: =?windows-1252?Q?Autom=E1tico?= <paciente@example.org>",
+       {"From: \"lab@example.org\" <lab@example.org>", "To: =?windows-1252?Q?Autom=E1tico?= <paciente@example.org>",
         "Subject: =?windows-1252?Q?Prueba_=E1?=", "Content-Type: text/html; charset=windows-1252", "Message-ID: <",
         "Date: ", "<p>Resultado: a=3Db</p>", "SMTPSRV=3Dotro", "Caf=E9"})
     EXPECT_NE(t.find(esperado), std::string::npos) << esperado << "\n" << t;
@@ -150,6 +150,20 @@ TEST_F(Correo, LaClaveNoViajaEnClaro) {
   // No SSL and no STARTTLS offered: a login would have to go in the clear.
   EXPECT_FALSE(EnviaCorreo(*m, Trabajo(s.Puerto(), "SMTPUSR=mailer\r\nSMTPPWD=s3creta\r\n")));
   EXPECT_TRUE(s.Mensajes().empty());
+}
+
+TEST(DireccionCorreo, NombreQueLeenLosLectoresDeCorreo) {
+  struct {
+    const char* nombre;
+    const char* frase;
+  } casos[] = {{"Laboratorio", "Laboratorio"},
+               {"Laboratorio Central", "Laboratorio Central"},
+               {"lab@example.org", "\"lab@example.org\""},
+               {"Dr. Pe\"na \\ Lab", "\"Dr. Pe\\\"na \\\\ Lab\""},
+               {" Lab", "\" Lab\""},
+               {"Autom\xE1tico", "=?windows-1252?Q?Autom=E1tico?="},
+               {"Lab. Cl\xEDnico", "=?windows-1252?Q?Lab=2E_Cl=EDnico?="}};
+  for (const auto& c : casos) EXPECT_EQ(mail::DisplayName(c.nombre), c.frase) << c.nombre;
 }
 
 TEST(DireccionCorreo, SoloUnBuzonSencillo) {

@@ -123,7 +123,8 @@ TEST(FormatoInforme, TitulosUnidadesMuestrasYComentarios) {
   EXPECT_EQ(MarcaUnidades("mm_3x^12"), "mm<sub>3</sub>x<sup>12</sup>");
   EXPECT_EQ(MarcaUnidades("a\"<b>&\x01" "c^"), "abc<sup></sup>");
   EXPECT_EQ(MuestraBase("ORINA:2"), "ORINA");
-  EXPECT_EQ(MuestraBase("ORINA:12"), "ORINA:12");
+  EXPECT_EQ(MuestraBase("ORINA:12"), "ORINA");
+  EXPECT_EQ(MuestraBase("ORINA:"), "ORINA:");
   EXPECT_EQ(MuestraBase("ORINA:A"), "ORINA:A");
   EXPECT_EQ(MuestraBase(":1"), "");
   EXPECT_EQ(LineasComentario("\r\n uno  \r\n*interno\r\n\r\ndos\r\n\r\n", false), " uno\r\n\r\ndos");

@@ -1,6 +1,6 @@
 // Charts of the reports: axis scaling, chart tokens, curve data and time
 // labels as tables; the drawn pictures checked by size and by the pixels of
-// the colours their series must show (PNG decoded by platform/Image).
+// the colours their series must show (BMP decoded by platform/Image).
 #include "report/Graficos.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ using namespace vv;
 
 namespace {
 
-Bitmap Decodifica(const std::string& png) {
-  auto b = DecodeImage(png);
+Bitmap Decodifica(const std::string& bmp) {
+  auto b = DecodeImage(bmp);
   EXPECT_TRUE(b.has_value());
   return b.value_or(Bitmap());
 }
@@ -44,7 +44,7 @@ int PrimeraFila(const Bitmap& b, uint32_t color) {
 std::string Dibuja(TGrafico& g, int ancho, int alto) {
   RasterCanvas c(ancho, alto);
   g.DibujaGrafico(c, 0, 0, ancho, alto, 0xFFFFFF);
-  return c.Png();
+  return c.Bmp();
 }
 
 }  // namespace
@@ -185,7 +185,7 @@ TEST(Graficos, TartaDeDoceTrozos) {
   for (int i = 0; i < 12; ++i) t.contadores.push_back({"T" + std::to_string(i), "", 20.0 - i});
   RasterCanvas c(600, 400);
   t.DibujaTarta(c, 0, 0, 600, 400, 0xFFFFFF);
-  Bitmap b = Decodifica(c.Png());
+  Bitmap b = Decodifica(c.Bmp());
   for (long long bgr : {255LL, 65280LL, 16711680LL, 8388608LL, 65535LL, 8421376LL, 16776960LL, 16711935LL,
                         8388736LL, 32768LL, 32896LL})
     EXPECT_GT(Cuenta(b, ColorWindows(bgr)), 100) << bgr;
@@ -217,7 +217,7 @@ TEST(Graficos, TartaConValoresEnormes) {
   for (double v : {1e308, 1e308, 5.0}) t.contadores.push_back({"X", "", v});
   RasterCanvas c(300, 300);
   t.DibujaTarta(c, 0, 0, 300, 300, 0xFFFFFF);
-  Bitmap b = Decodifica(c.Png());
+  Bitmap b = Decodifica(c.Bmp());
   EXPECT_GT(Cuenta(b, 0xFF0000), 100);
   EXPECT_GT(Cuenta(b, 0x00FF00), 100);
 }

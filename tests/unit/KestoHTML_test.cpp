@@ -137,15 +137,22 @@ TEST_F(KestoHTMLTest, PageBreaks) {
   EXPECT_EQ(k.Paginas(), 2);
   EXPECT_EQ(lienzo.Textos(1), "a");
   EXPECT_EQ(lienzo.Textos(2), "b");
-  // A positioned form block has a page of its own and goes to the renderer.
+  // A positioned form block starts a page and goes to the renderer; what
+  // follows it (the engine writes a blank) shares that page.
   lienzo = LienzoSimple{};
   std::vector<std::pair<int, std::string>> bloques;
   k.DibujaXml = [&](Canvas&, const std::string& x, int n) { bloques.emplace_back(n, x); };
   Typeset("a<XML>cbt=x</xml>b");
-  EXPECT_EQ(k.Paginas(), 3);
+  EXPECT_EQ(k.Paginas(), 2);
   ASSERT_EQ(bloques.size(), 1u);
   EXPECT_EQ(bloques[0], std::make_pair(2, std::string("cbt=x")));
-  EXPECT_EQ(lienzo.Textos(3), "b");
+  EXPECT_EQ(lienzo.Textos(2), "b");
+  lienzo = LienzoSimple{};
+  bloques.clear();
+  Typeset("a<XML>cbt=x</xml>&nbsp;<XML>cbt=y</xml>&nbsp;");
+  EXPECT_EQ(k.Paginas(), 3);
+  ASSERT_EQ(bloques.size(), 2u);
+  EXPECT_EQ(bloques[1], std::make_pair(3, std::string("cbt=y")));
 }
 
 TEST_F(KestoHTMLTest, LongParagraphContinuesOnTheNextPage) {

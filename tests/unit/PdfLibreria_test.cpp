@@ -164,6 +164,7 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     bool unido;  // sign a report with an appended document
     const char* clave = "s3creto-Xyz";
     bool objetos = false;  // the input keeps its objects in object streams
+    bool pkcs7 = false;    // the older signature form ([FIRMA] FORMATO=PKCS7)
   } casos[] = {
       {"plain report", "firma.pfx", false},
       {"merged report", "firma.pfx", true},
@@ -172,6 +173,7 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
       {"legacy RC2/3DES certificate file", "legado.pfx", false},
       {"certificate name in another letter case", "FIRMA.PFX", false},
       {"accented password, made in UTF-8", "acentos.pfx", false, "contrase\xF1" "a \x80"},
+      {"older PKCS#7 form", "firma.pfx", true, "s3creto-Xyz", false, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -185,11 +187,14 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
     std::string mensaje;
     DatosFirma firma = Firma(c.pfx);
     firma.clave = c.clave;
+    firma.pades = !c.pkcs7;
     ASSERT_EQ(FirmaFichero(entrada, salida, firma, &mensaje), kFirmaHecha) << mensaje;
 
     Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
     EXPECT_NE(sig.salida.find("Signature Field Name: First Name"), std::string::npos) << sig.salida;
-    EXPECT_NE(sig.salida.find("Signature Type: adbe.pkcs7.detached"), std::string::npos) << sig.salida;
+    EXPECT_NE(sig.salida.find(c.pkcs7 ? "Signature Type: adbe.pkcs7.detached" : "Signature Type: ETSI.CAdES.detached"),
+              std::string::npos)
+        << sig.salida;
     EXPECT_NE(sig.salida.find("Signing Hash Algorithm: SHA-256"), std::string::npos) << sig.salida;
     EXPECT_NE(sig.salida.find("Signature is Valid."), std::string::npos) << sig.salida;
     EXPECT_NE(sig.salida.find("Total document signed"), std::string::npos) << sig.salida;
@@ -217,6 +222,70 @@ TEST_F(PdfLibreria, SignaturesCoverTheWholeFileAndVerify) {
               std::string::npos) << "an invisible widget named First Name";
     std::remove(salida.c_str());
   }
+}
+
+// The bytes a signature covers and the DER of the CMS in its /Contents, as
+// pdfsig's byte ranges give them.
+void PartesFirma(const std::string& pdf, std::string& cubierto, std::string& der) {
+  size_t clave = pdf.rfind("/ByteRange");
+  ASSERT_NE(clave, std::string::npos);
+  long a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(std::sscanf(pdf.c_str() + pdf.find('[', clave), "[%ld %ld %ld %ld]", &a, &b, &c, &d), 4);
+  cubierto = pdf.substr(static_cast<size_t>(a), static_cast<size_t>(b)) + pdf.substr(static_cast<size_t>(c), static_cast<size_t>(d));
+  std::string hex = pdf.substr(static_cast<size_t>(b) + 1, static_cast<size_t>(c - b - 2));
+  der.clear();
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) der += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+}
+
+// A laboratory's certificate issued by an intermediate CA of a root the
+// reader trusts: the PAdES signature carries the chain, binds the signer's
+// certificate by its hash (ESS signing-certificate-v2) and leaves the
+// signing time to the PDF's /M; OpenSSL verifies it up to the root alone.
+TEST_F(PdfLibreria, PadesSignatureWithAnIntermediateCa) {
+  std::string d = Comillas(dir_);
+  Resultado r = Ejecuta(
+      "cd " + d + " && printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' > ca.ext"
+      " && printf 'basicConstraints=critical,CA:FALSE\nkeyUsage=critical,digitalSignature,nonRepudiation\n' > hoja.ext"
+      " && openssl req -x509 -newkey rsa:2048 -nodes -keyout raiz.key -out raiz.pem -days 30 -subj /CN=Raiz"
+      " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign >/dev/null"
+      " && openssl req -new -newkey rsa:2048 -nodes -keyout inter.key -out inter.csr -subj /CN=Intermedia >/dev/null"
+      " && openssl x509 -req -in inter.csr -CA raiz.pem -CAkey raiz.key -CAcreateserial -days 30 -extfile ca.ext"
+      " -out inter.pem"
+      " && openssl req -new -newkey rsa:2048 -nodes -keyout lab.key -out lab.csr -subj '/CN=Laboratorio/O=VaruvAro'"
+      " >/dev/null"
+      " && openssl x509 -req -in lab.csr -CA inter.pem -CAkey inter.key -CAcreateserial -days 30 -extfile hoja.ext"
+      " -out lab.pem"
+      " && openssl pkcs12 -export -inkey lab.key -in lab.pem -certfile inter.pem -passout pass:s3creto-Xyz"
+      " -out cadena-ca.pfx");
+  ASSERT_EQ(r.estado, 0) << r.salida;
+  DatosFirma firma = Firma();
+  firma.pfx = dir_ + "cadena-ca.pfx";
+  std::string salida = dir_ + "firmado.pdf", mensaje;
+  ASSERT_EQ(FirmaFichero(HazPdf(dir_ + "entrada.pdf", {"Glucosa 95 mg/dL"}), salida, firma, &mensaje), kFirmaHecha)
+      << mensaje;
+
+  Resultado sig = Ejecuta("pdfsig " + Comillas(salida));
+  EXPECT_NE(sig.salida.find("Signature Type: ETSI.CAdES.detached"), std::string::npos) << sig.salida;
+  EXPECT_NE(sig.salida.find("Signature is Valid."), std::string::npos) << sig.salida;
+  EXPECT_NE(sig.salida.find("Signer Certificate Common Name: Laboratorio"), std::string::npos) << sig.salida;
+  EXPECT_NE(sig.salida.find("Signing Time: "), std::string::npos) << sig.salida;  // from /M
+
+  std::string cubierto, der;
+  PartesFirma(*ReadWholeFile(salida), cubierto, der);
+  ASSERT_FALSE(der.empty());
+  ASSERT_TRUE(WriteWholeFile(dir_ + "cubierto.bin", cubierto));
+  // The room is zero-padded after the DER; OpenSSL reads the first object.
+  ASSERT_TRUE(WriteWholeFile(dir_ + "firma.der", der));
+  std::string cms = Ejecuta("openssl cms -cmsout -print -inform DER -in " + Comillas(dir_ + "firma.der")).salida;
+  EXPECT_NE(cms.find("id-smime-aa-signingCertificateV2"), std::string::npos) << cms;
+  EXPECT_EQ(cms.find("signingTime"), std::string::npos) << cms;
+  EXPECT_NE(cms.find("messageDigest"), std::string::npos) << cms;
+  EXPECT_NE(cms.find("CN=Intermedia"), std::string::npos) << "the chain travels with the signature";
+  Resultado v = Ejecuta("openssl cms -verify -binary -inform DER -in " + Comillas(dir_ + "firma.der") + " -content " +
+                        Comillas(dir_ + "cubierto.bin") + " -CAfile " + Comillas(dir_ + "raiz.pem") +
+                        " -purpose any -out /dev/null");
+  EXPECT_EQ(v.estado, 0) << v.salida;
+  EXPECT_NE(v.salida.find("Verification successful"), std::string::npos) << v.salida;
 }
 
 TEST_F(PdfLibreria, AChangedByteBreaksTheSignature) {

@@ -78,14 +78,17 @@ const char* const kColumnasPrueba =
 std::string FilaPrueba(const db::Query& q, size_t n, bool casilla, bool microbiologia) {
   const std::string& codigo = q.Get(0);
   std::string c = casilla ? CasillaPrueba(codigo, q.Get(1)) : std::string();
+  // The picture button names the test it opens, for readers that cannot see it.
   const char* formato =
       microbiologia
-          ? "<TR class=\"%s\"><TD>%s</TD><TD><input type=\"image\" src=\"public/images/%s.gif\" border=\"0\" "
-            "onclick=\"return prueba('%s')\"><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD><TD>%s</TD></TR>\r\n"
-          : "<TR class=\"%s\"><TD>%s</TD><TD><input type=\"image\" src=\"public/images/%s.gif\" border=\"0\" "
-            "onclick=\"return prueba('%s')\"></TD><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD><TD>%s</TD></TR>\r\n";
-  return Rellena(formato, {ClaseFila(n), c, IconoClase(q.Get(3)), TextoJs(codigo), EscapaTexto(codigo),
-                           EscapaTexto(q.Get(1)), EscapaTexto(q.Get(2)), EscapaTexto(q.Get(5))});
+          ? "<TR class=\"%s\"><TD>%s</TD><TD><input type=\"image\" src=\"public/images/%s.gif\" alt=\"Ficha de %s\" "
+            "border=\"0\" onclick=\"return prueba('%s')\"><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD><TD>%s</TD>"
+            "</TR>\r\n"
+          : "<TR class=\"%s\"><TD>%s</TD><TD><input type=\"image\" src=\"public/images/%s.gif\" alt=\"Ficha de %s\" "
+            "border=\"0\" onclick=\"return prueba('%s')\"></TD><TD>%s</TD><TD>%s</TD><TD align=\"right\">%s</TD>"
+            "<TD>%s</TD></TR>\r\n";
+  return Rellena(formato, {ClaseFila(n), c, IconoClase(q.Get(3)), EscapaTexto(codigo), TextoJs(codigo),
+                           EscapaTexto(codigo), EscapaTexto(q.Get(1)), EscapaTexto(q.Get(2)), EscapaTexto(q.Get(5))});
 }
 
 // The three section codes of SECTOR ("01-02-03"); missing parts are empty.

@@ -32,9 +32,10 @@ namespace vv {
 namespace {
 
 // Bounds on what one request does. A batch typesets every analysis and waits
-// half a second after each, so a few dozen already take most of a minute; a
-// start of sends inserts one row per analysis of the last hundred days.
-constexpr size_t kMaxLote = 60;
+// half a second after each, so a day's work of a busy centre (a few hundred)
+// takes minutes; a start of sends inserts one row per analysis of the last
+// hundred days.
+constexpr size_t kMaxLote = 300;
 constexpr size_t kMaxInicio = 5000;
 constexpr long kMaxDia = 300;
 constexpr int kDiasInicio = 100;
@@ -165,10 +166,11 @@ std::vector<FilaLote> FilasDelCentro(TVIDUZADUDA& m, const std::string& centro, 
   return filas;
 }
 
-// A batch holds at most kMaxLote analyses. The complete ones not yet sent
-// go in turns: the rest stay unsent and make the next batch once the status
-// page has confirmed this one. Any other batch would always repeat the same
-// first analyses, so it is refused with the way out.
+// A batch holds every analysis it names, up to kMaxLote. Beyond that the
+// complete ones not yet sent go in turns: the rest stay unsent and make the
+// next batch once the status page has confirmed this one. Any other batch
+// would always repeat the same first analyses, so it is refused with the way
+// out.
 void LimitaLote(std::vector<FilaLote>& filas, char estado) {
   if (filas.size() <= kMaxLote) return;
   if (estado == 'C') {
@@ -221,11 +223,13 @@ std::vector<Dibujado> DibujaLote(TVIDUZADUDA& m, const std::vector<FilaLote>& fi
   std::vector<Dibujado> dibujados;
   for (size_t i = 0; i < filas.size(); ++i) {
     const FilaLote& f = filas[i];
-    if (i > 0) std::this_thread::sleep_for(kPausaLote);
     if (!PuedeVer(m, f) || !k.LeeAnalisis(std::to_string(f.sid), std::to_string(f.fecha))) {
       Escribe("An\xE1lisis " + std::to_string(f.sid) + " - " + std::to_string(f.fecha) + " no cargado");
       continue;
     }
+    // The rest between analyses is for the database after a report's work;
+    // a row that does not load gave it none.
+    if (!dibujados.empty()) std::this_thread::sleep_for(kPausaLote);
     Escribe("Analisis " + std::to_string(f.sid) + " - " + std::to_string(f.fecha));
     DibujaAnalisis(m, dibujados.empty());
     dibujados.push_back({f, ResultadosImpresos(m)});

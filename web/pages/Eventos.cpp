@@ -110,8 +110,11 @@ bool TEventos::ObtenInforme(const std::string& centro, const std::string& sid, c
     }
     Informe = LeeInforme(texto);
   } catch (const Error& e) {
+    // The service also names an unknown analysis inside a SOAP fault or an
+    // HTTP error: that is still "not found", not a failure of the service.
+    bool desconocido = EsErrorAnalisis(Respuesta);
     Fallo = e.what();
-    Respuesta = PaginaFallo(Fallo);
+    Respuesta = desconocido ? kNoEncontrado : PaginaFallo(Fallo);
     return false;
   }
   if (Informe.empty()) {

@@ -19,6 +19,7 @@
 #include "platform/Digest.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/Ini.h"
 #include "platform/Log.h"
 #include "platform/PdfCanvas.h"
 #include "platform/PdfLibreria.h"
@@ -380,7 +381,17 @@ std::string RutaCertificado(TVIDUZADUDA& m, const std::string& pfx) {
 // Signs the report in place: the unsigned file becomes the ".bak" copy that
 // is signed into the report's name and then deleted. A failure leaves no
 // report and raises the user's message.
+// The signature's form, from the program's settings ([FIRMA] FORMATO): a
+// PAdES baseline signature unless an installation whose readers expect the
+// older form asks for PKCS7.
+bool FirmaPades(TVIDUZADUDA& m) {
+  IniFile ini;
+  if (auto path = FindFileNoCase(m.DirPrograma, FicheroAjustes())) ini = IniFile::Load(*path);
+  return Upper(Trim(ini.Lee("FIRMA", "FORMATO", "PADES"))) != "PKCS7";
+}
+
 void FirmaInforme(TVIDUZADUDA& m, const std::string& ruta, pdf::DatosFirma firma) {
+  firma.pades = FirmaPades(m);
   std::string bak = ruta + ".bak";
   std::remove(bak.c_str());
   int r = 0;
@@ -516,6 +527,8 @@ void PreparaPDF(TVIDUZADUDA& m, const std::string& fichero) {
     return static_cast<int>(std::clamp<long long>(IntDef(Trim(margenes.Valor(nombre)), 50), 0, 450));
   };
   PdfCanvas& pdf = m.NuevoPDF();
+  // An archived report names what it is and who made it.
+  pdf.Describe("Informe de laboratorio", m.Nucleo().Ajustes().Labo_Nombre);
   TKestoHTML& kh = m.Kesto();
   PreparaInforme(kh, pdf, margen("IZDO"), margen("DCHO"), margen("SUP"), margen("INF"));
   kh.DirectoriosImagenes = {m.DirPrograma};
