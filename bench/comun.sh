@@ -13,7 +13,7 @@ prepara_bench() {
   command -v hyperfine >/dev/null || install/deps.sh test
   if [ ! -x "$build/varuvaro" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_TESTS=OFF >/dev/null
-    ninja -C "$build" varuvaro varuvaro-admin varuvaro-pdf
+    ninja -C "$build"  # the programs, the PDF module and the reduced report fonts
   fi
   work="$(mktemp -d /tmp/vvbench.XXXXXX)"
   trap 'rm -rf "$work"' EXIT

@@ -33,6 +33,7 @@ prepara_bench "${1:-build-rel}"
 # happens to BUILDDIR meanwhile.
 mkdir "$work/programa"
 cp "$build/varuvaro" "$build/varuvaro-admin" "$build/varuvaro-pdf.so" "$work/programa/"
+[ ! -d "$build/fuentes" ] || cp -R "$build/fuentes" "$work/programa/"
 echo "== Programa: $build/varuvaro de $(date -r "$build/varuvaro" '+%F %T'), sha256 $(sha256sum "$build/varuvaro" | cut -c1-12);" \
   "fuentes en $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . ':!bench' 2>/dev/null || echo ', con cambios sin confirmar')"
 build=$work/programa

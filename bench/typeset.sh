@@ -11,7 +11,7 @@ install/deps.sh bench
 
 BUILD=build-bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVV_SANITIZE=OFF -DVV_TESTS=OFF >/dev/null
-ninja -C "$BUILD" varuvaro-admin >/dev/null
+ninja -C "$BUILD" >/dev/null  # varuvaro-admin and the reduced report fonts beside it
 
 W=$(mktemp -d)
 trap 'rm -rf "$W"' EXIT

@@ -5,7 +5,7 @@ set -euo pipefail
 
 BUILD_PKGS=(g++ cmake ninja-build pkg-config libgtest-dev unixodbc-dev unixodbc odbcinst
   libsqliteodbc libhpdf-dev libqpdf-dev libssl-dev zlib1g-dev libzint-dev libcairo2-dev libstb-dev
-  libcurl4-openssl-dev libldap-dev sqlite3 libfcgi-dev libargon2-dev)
+  libcurl4-openssl-dev libldap-dev sqlite3 libfcgi-dev libargon2-dev python3-fonttools fonts-liberation2)
 RUN_PKGS=(lighttpd odbc-postgresql openssl libcurl4 python3-aiosmtpd libcairo2 fonts-liberation2 icc-profiles-free
   libfcgi0ldbl libargon2-1)
 TEST_PKGS=(clang libclang-rt-14-dev odbc-postgresql postgresql-15 slapd ldap-utils lighttpd curl

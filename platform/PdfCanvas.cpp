@@ -132,6 +132,17 @@ const Familia& FamiliaDe(const std::string& nombre) {
 // metric-compatible with Helvetica, Times and Courier.
 const char* const kDirsFuentes[] = {"/usr/share/fonts/truetype/liberation2/", "/usr/share/fonts/truetype/liberation/"};
 
+// The file of a face: the reduced copy installed beside the program (only
+// the letters a report can draw, no hinting: a fraction of the work and of
+// the bytes per report), else Debian's whole font; "" when neither is there.
+std::string FicheroCara(const std::string& cara) {
+  static const std::string propias = DirOf(ProgramPath()) + "fuentes";
+  if (auto f = FindFileNoCase(propias, cara + ".ttf")) return *f;
+  for (const char* dir : kDirsFuentes)
+    if (FileExists(dir + cara + ".ttf")) return dir + cara + ".ttf";
+  return "";
+}
+
 // Glyph widths (1/1000 em) of a base-14 font over the whole code page. The
 // layout measures with these whatever face is embedded, so that lines break
 // where they always did; they come from a document of their own, kept for
@@ -253,9 +264,7 @@ const PdfCanvas::Cara& PdfCanvas::CaraDe(const CanvasFont& f) {
 const char* PdfCanvas::Incrusta(const std::string& fichero) {
   auto it = incrustadas_.find(fichero);
   if (it != incrustadas_.end()) return it->second;
-  std::string ttf;
-  for (const char* dir : kDirsFuentes)
-    if (ttf.empty() && FileExists(dir + fichero + ".ttf")) ttf = dir + fichero + ".ttf";
+  std::string ttf = FicheroCara(fichero);
   const char* nombre = ttf.empty() ? nullptr : Hpdf().HPDF_LoadTTFontFromFile(pdf_, ttf.c_str(), HPDF_TRUE);
   Check("al incrustar la fuente");
   if (!nombre) throw Error("PDF: falta la fuente " + fichero + " (paquete fonts-liberation2)");

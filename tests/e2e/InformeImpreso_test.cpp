@@ -5,7 +5,9 @@
 // the evolution report's narrow columns stay whole.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -132,6 +134,62 @@ TEST_F(InformeImpreso, FechasDelInformeDeEvolucionEnteras) {
   std::regex entera("[0-9]{1,2}/[A-Z][a-z]{2}/[0-9]{4}"), cortada("[0-9]{1,2}/[A-Z][a-z]{2}/[0-9]{1,3}(\\s|$)");
   EXPECT_TRUE(std::regex_search(texto, entera)) << texto;
   EXPECT_FALSE(std::regex_search(texto, cortada)) << texto;
+}
+
+// The site embeds its own reduced copies of the faces (cgi-bin/fuentes: the
+// letters a report can draw, no hinting): the same page as with the
+// system's whole fonts, whose programs it falls back to when they are gone,
+// at a fraction of the bytes.
+TEST_F(InformeImpreso, FuentesReducidasMismaPagina) {
+  std::string fecha = Sql("SELECT FECHA FROM ADATOS WHERE SID=77003 AND BAJA=" + std::string(kVivo));
+  ASSERT_FALSE(fecha.empty());
+  const std::string propias = sitio->CgiBin() + "fuentes", apartadas = sitio->Dir() + "/fuentes-apartadas";
+  ASSERT_TRUE(std::filesystem::is_directory(propias));
+  struct Caso {
+    const char* nombre;
+    bool reducidas;
+  };
+  std::map<bool, std::string> pdfs;
+  for (Caso caso : {Caso{"reducidas", true}, Caso{"sistema", false}}) {
+    SCOPED_TRACE(caso.nombre);
+    if (!caso.reducidas) std::filesystem::rename(propias, apartadas);
+    std::string pdf = sitio->Dir() + "/fuentes-" + caso.nombre + ".pdf";
+    int rc = -1;
+    std::string out = Admin("informe 77003 " + fecha + " --pdf " + pdf, &rc);
+    if (!caso.reducidas) std::filesystem::rename(apartadas, propias);
+    ASSERT_EQ(rc, 0) << out;
+    pdfs[caso.reducidas] = pdf;
+    // Every font embedded; the uncompressed size of each font program
+    // (Length1) tells the reduced faces from the whole ones.
+    std::string filas = Shell("pdffonts " + Quote(pdf) + " | tail -n +3");
+    EXPECT_FALSE(filas.empty());
+    EXPECT_EQ(Shell("pdffonts " + Quote(pdf) + " | tail -n +3 | awk '$(NF-4)!=\"yes\"'"), "") << filas;
+    std::string qdf = pdf + ".qdf";
+    Shell("qpdf --qdf --object-streams=disable " + Quote(pdf) + " " + Quote(qdf));
+    std::string plano = vv::ReadWholeFile(qdf).value_or("");
+    std::regex largo("/Length1 ([0-9]+)");
+    int programas = 0;
+    for (std::sregex_iterator i(plano.begin(), plano.end(), largo), fin; i != fin; ++i, ++programas) {
+      int bytes = std::stoi((*i)[1].str());
+      if (caso.reducidas)
+        EXPECT_LT(bytes, 20000);
+      else
+        EXPECT_GT(bytes, 40000);
+    }
+    EXPECT_GE(programas, 2);
+    EXPECT_EQ(Shell("qpdf --check " + Quote(pdf) + " >/dev/null 2>&1; echo $?"), "0\n");
+  }
+  // The same text and the same pixels on every page.
+  ASSERT_EQ(pdfs.size(), 2u);
+  EXPECT_EQ(Texto(pdfs[true]), Texto(pdfs[false]));
+  for (auto& [reducidas, pdf] : pdfs) Shell("pdftoppm -r 72 -png " + Quote(pdf) + " " + Quote(pdf));
+  int n = Paginas(pdfs[true]);
+  ASSERT_GE(n, 2);
+  for (int p = 1; p <= n; ++p) {
+    std::string png = "-" + std::to_string(p) + ".png";
+    EXPECT_EQ(Shell("cmp -s " + Quote(pdfs[true] + png) + " " + Quote(pdfs[false] + png) + "; echo $?"), "0\n")
+        << "página " << p;
+  }
 }
 
 // The demo laboratory signs its reports as PAdES baseline signatures; an
