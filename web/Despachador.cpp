@@ -66,6 +66,10 @@ std::string Rechaza(TVIDUZADUDA& m, const std::string& mensaje) {
   return "index.htm";
 }
 
+// What the login page says after Salir, and to any later request of that
+// session (the browser's Back): the user left, nothing expired.
+const char* const kHaSalido = "Ha salido del portal";
+
 // A session that is over (expired, closed or unknown): the login page tells
 // the user what to do next, keeping the reason for whoever reads the screen.
 std::string SesionTerminada(TVIDUZADUDA& m, const std::string& motivo) {
@@ -257,7 +261,7 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
     AccesoAnalisis(m, pagina);
   } else if (accion == "SALIR") {
     CierraSesion(m);
-    m.Aviso = "Sesi\xF3n cerrada";
+    m.Aviso = kHaSalido;
     pagina = "index.htm";
   } else {
     return false;
@@ -490,7 +494,10 @@ std::string Despacha(TVIDUZADUDA& m) {
   bool esLogin = m.Accion == "ACCESO" || u.SesionId.empty();
   if (!ValidaSesion(m, u.ClaveDada, Campo(m, "IP"), mensaje)) {
     Escribe("Procesa Acceso no v\xE1lido");
-    return esLogin ? Rechaza(m, mensaje) : SesionTerminada(m, mensaje);
+    if (esLogin) return Rechaza(m, mensaje);
+    if (!SesionSalida(m)) return SesionTerminada(m, mensaje);
+    m.Aviso = kHaSalido;
+    return "index.htm";
   }
   NormalizaCampoPid(m);
   int pos = PosicionAccion(m.Accion);

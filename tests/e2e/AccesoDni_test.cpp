@@ -115,7 +115,7 @@ class AccesoDni : public ::testing::Test {
     EXPECT_NE(m.find("X-Envelope-To: " + email + "\r\n"), std::string::npos) << m;
     EXPECT_NE(m.find("X-Envelope-From: resultados@laboratorio.example"), std::string::npos) << m;
     EXPECT_NE(m.find("Subject: Confirme su acceso a los resultados del laboratorio"), std::string::npos) << m;
-    EXPECT_NE(m.find("To: =?windows-1252?Q?Autom=E1tico?= <" + email + ">"), std::string::npos) << m;
+    EXPECT_NE(m.find("To: <" + email + ">"), std::string::npos) << m;
     EXPECT_NE(m.find("Content-Type: text/html; charset=windows-1252"), std::string::npos) << m;
     std::smatch r;
     std::string cuerpo = DecodificaQP(m);
@@ -143,6 +143,7 @@ Sumidero* AccesoDni::sumidero_ = nullptr;
 const char* const kEnviado = "Hemos enviado a ";
 const char* const kActivado = "est\xE1 activado";
 const char* const kNoCoincide = "no es el \xFAltimo enviado";
+const char* const kUsado = "ya se us\xF3";
 const char* const kCaducado = "ha caducado";
 const char* const kClaveMal = "o la contrase\xF1" "a no son correctos";
 const char* const kPendiente = "a\xFAn no est\xE1 confirmado";
@@ -168,7 +169,8 @@ TEST_F(AccesoDni, RegistroConfirmacionEntradaEInforme) {
   EXPECT_TRUE(Contiene(Entra(dni, "clave.buena1"), kPendiente));
   EXPECT_TRUE(Contiene(Confirma(dni, primero), kNoCoincide));
   EXPECT_TRUE(Contiene(Confirma(dni, segundo), kActivado));
-  EXPECT_TRUE(Contiene(Confirma(dni, segundo), kNoCoincide));  // a code confirms once
+  EXPECT_TRUE(Contiene(Confirma(dni, segundo), kUsado));  // a code confirms once
+  EXPECT_FALSE(Contiene(Confirma(dni, segundo), kActivado));
 
   EXPECT_TRUE(Contiene(Entra(dni, "otra"), kClaveMal));
   Answer lista = Entra(dni, "CLAVE.BUENA1");

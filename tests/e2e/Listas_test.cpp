@@ -611,7 +611,7 @@ TEST_F(ListasTest, InformesRecientesDelPaciente) {
   auto m = Modulo();
   m->ListCampos.Pon("PID", "1001");
   std::string html = EtiquetaLista(*m, "INFORMES");
-  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td>"
+  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td>"
                        "<td>Pruebas</td><td>&nbsp;</td></tr>", 0), 0u) << html;
   EXPECT_NE(html.find("<tr class=\"impar\" valign=\"top\"><td align=\"center\"><img src=\"public/images/azul.gif\""),
             std::string::npos) << html;

@@ -65,6 +65,13 @@ std::string PaginaDni(TVIDUZADUDA& m, const std::string& nombre, const std::stri
   return Pagina(m, nombre, {{"[DNI]", EscapaTexto(dni)}});
 }
 
+// An account confirmed and with no confirmation pending: the link came back
+// after it was used (a second click, the mail opened again). Sites laid out
+// before that page existed keep answering with the mismatch page.
+std::string PaginaEnlaceUsado(TVIDUZADUDA& m) {
+  return FindFileNoCase(m.DirPrograma, "UsadoDNI.htm") ? "UsadoDNI.htm" : "NoCoincideDNI.htm";
+}
+
 // An identity number as the tables keep it: letters and digits only, so it
 // can also name the patient's session file.
 bool DniBienFormado(const std::string& dni) {
@@ -375,6 +382,7 @@ std::string ConfirmaDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
   std::string dni = Upper(Trim(dniDado));
   if (!DniBienFormado(dni)) return PaginaDni(m, "NoCoincideDNI.htm", dni);
   Registro r = LeeRegistro(m, dni);
+  if (r.existe && r.confirmado && r.confirmante.empty()) return PaginaDni(m, PaginaEnlaceUsado(m), dni);
   if (!r.existe || r.confirmante.empty() || r.confirmante != confirma) return PaginaDni(m, "NoCoincideDNI.htm", dni);
   long long edad = EdadConfirmacion(r.confirmante);
   if (edad >= 0 && edad < 86400) {

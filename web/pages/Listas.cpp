@@ -1163,9 +1163,9 @@ namespace {
 constexpr double kDiasInformes = 182.5;
 
 const char* const kCabeceraInformes =
-    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>Pruebas</td><td>&nbsp;</td></tr>";
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td><td>Pruebas</td><td>&nbsp;</td></tr>";
 const char* const kCabeceraInformesSinPruebas =
-    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>&nbsp;</td><td>&nbsp;</td></tr>";
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td><td>&nbsp;</td><td>&nbsp;</td></tr>";
 const char* const kFilaInforme =
     "<tr class=\"%s\" valign=\"top\"><td align=\"center\">%s</td><td align=\"right\">%d</td><td align=\"right\">%s</td>"
     "<td>%s</td>%s</tr>\r\n";
