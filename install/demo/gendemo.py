@@ -595,6 +595,21 @@ IMPRESION_PRUEBAS = {
     'PSA': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>M\u00e9todo: inmunoensayo quimioluminiscente. '
             'Un valor aislado no es diagn\u00f3stico.</I></FONT></TD></TR>'),
 }
+
+
+def pagina_incompleto(lengua, titulo, encabezado, texto, volver):
+    """The page of an analysis not yet complete, a page of the portal: its
+    head, and a way back to the menu that posts the session."""
+    return ('<!DOCTYPE html>\r\n<html lang="%s"><head><meta charset="windows-1252">'
+            '<meta name="viewport" content="width=device-width, initial-scale=1">'
+            '<title>Resultados de Laboratorio - %s</title><link rel="stylesheet" href="public/estilo.css">'
+            '<script src="public/portal.js"></script></head>\r\n<body><#CABECERA><main><div class="tarjeta">'
+            '<h2>%s</h2><p>%s</p><form method="post" action="varuvaro">'
+            '<input type="hidden" name="ACCION" value="MENU"><input type="hidden" name="SESIONID" value="<#SESIONID>">'
+            '<button type="submit">%s</button></form></div></main></body></html>'
+            % (lengua, titulo, encabezado, texto, volver))
+
+
 # The page background of web reports: a running line on top and the
 # laboratory's registration at the foot of every page.
 HOJA_FONDO = (
@@ -784,12 +799,14 @@ class Demo:
             {'BLOQUE': 'SISTEMA', 'ITEMS': 'WEBDNI', 'LIBRE': CRLF.join(['FILTRO=', 'CAMPOS=1'])},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'FONDOWEB', 'LIBRE': HOJA_FONDO},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'INCOMPLETO',
-             'LIBRE': '<html><body><h2>El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo.</h2>'
-                      '<p>Vuelva a consultarlo m\u00e1s adelante.</p></body></html>'},
+             'LIBRE': pagina_incompleto('es', 'An\u00e1lisis incompleto',
+                                       'El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo',
+                                       'Vuelva a consultarlo m\u00e1s adelante.', 'Volver al men\u00fa')},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'BLOQUEO',
              'LIBRE': '<html><body><h2>An\u00e1lisis bloqueado: consulte con el laboratorio.</h2></body></html>'},
             {'BLOQUE': 'EN', 'ITEMS': 'INCOMPLETO',
-             'LIBRE': '<html><body><h2>Analysis <#SID> of <#FECHA> is not complete yet.</h2></body></html>'},
+             'LIBRE': pagina_incompleto('en', 'Incomplete analysis', 'Analysis <#SID> of <#FECHA> is not complete yet',
+                                       'Please look again later.', 'Back to the menu')},
         ]
         out.inserts('LOCAL', local)
         out.inserts('ACCESOS', [{'CODIGO': 'WEB', 'DESCRIPCION': 'Portal web de resultados'}])

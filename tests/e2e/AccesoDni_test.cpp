@@ -188,7 +188,13 @@ TEST_F(AccesoDni, RegistroConfirmacionEntradaEInforme) {
 
   // A report from the list, then a report of somebody else with the same session.
   std::smatch r;
-  ASSERT_TRUE(std::regex_search(lista.body, r, std::regex("varuvaro\\?ACCION=INFORMEWEB&KODE=([0-9A-F]+)&SESSION=([^\"]+)\"")))
+  // The report's button posts its code and the session: neither is in an address.
+  EXPECT_EQ(lista.body.find("SESSION="), std::string::npos);
+  ASSERT_TRUE(std::regex_search(lista.body, r, std::regex("<form class=\"en-linea\" method=\"post\" action=\"varuvaro\" "
+                                                          "target=\"_blank\"><input type=\"hidden\" name=\"ACCION\" "
+                                                          "value=\"INFORMEWEB\"><input type=\"hidden\" name=\"KODE\" "
+                                                          "value=\"([0-9A-F]+)\"><input type=\"hidden\" name=\"SESSION\" "
+                                                          "value=\"([^\"]+)\">")))
       << lista.body;
   std::string kode = r[1].str(), sesion = r[2].str();
   EXPECT_TRUE(std::regex_match(sesion, std::regex("[0-9]{14}_" + dni + "_[0-9A-F]{32}"))) << sesion;

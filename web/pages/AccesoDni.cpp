@@ -250,6 +250,20 @@ std::string Fila(const std::string& clase, const std::string& imagen, const std:
          celdas + "</tr>\r\n";
 }
 
+// The cell of a report's button in the patient's list: a form posted to a
+// new window, so the session and the report's code travel in the request's
+// body and stay out of the address, the history and the server's logs.
+std::string BotonInforme(const char* accion, const std::string& kode, const std::string& centro,
+                         const std::string& sesion, const std::string& sid) {
+  auto oculto = [](const char* nombre, const std::string& valor) {
+    return std::string("<input type=\"hidden\" name=\"") + nombre + "\" value=\"" + EscapaTexto(valor) + "\">";
+  };
+  return "<td><form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\">" +
+         oculto("ACCION", accion) + oculto("KODE", kode) + (centro.empty() ? "" : oculto("CENTRO", centro)) +
+         oculto("SESSION", sesion) + "<button type=\"submit\" class=\"icono\"><img src=\"public/images/pdf.png\" alt=\"Informe " +
+         EscapaTexto(sid) + " en PDF\"></button></form></td>";
+}
+
 std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::string& sesion) {
   SettingsText ajustes;
   try {
@@ -278,9 +292,8 @@ std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::strin
     std::string celdas;
     for (int c : campos) celdas += "<td>" + EscapaTexto(demos.Valor(std::to_string(c))) + "</td>";
     if (estado == "C" || estado == "I")
-      celdas += "<td><a href=\"varuvaro?ACCION=INFORMEWEB&KODE=" +
-                CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) + "&SESSION=" + sesion +
-                "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
+      celdas += BotonInforme("INFORMEWEB", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave),
+                             "", sesion, sid);
     else
       celdas += estado == "B" ? "<td>&nbsp;</td>" : "<td>-</td>";
     lista += Fila(i % 2 == 0 ? "par" : "impar", Imagen(estado[0]), sid, static_cast<int>(IntDef(fecha, 0)), celdas);
@@ -303,10 +316,8 @@ std::string ListaServicio(TVIDUZADUDA& m, const std::string& dni, const std::str
     std::string fecha = p[0].substr(0, 8), sid = Trim(p[1]);
     static const char* const estados = "?NPCI";
     long long e = IntDef(Trim(p[3]), 0);
-    std::string enlace = "<td><a href=\"varuvaro?ACCION=INFORMESGLAC&KODE=" +
-                         CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) +
-                         "&CENTRO=" + EscapaTexto(centro) + "&SESSION=" + sesion +
-                         "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
+    std::string enlace = BotonInforme(
+        "INFORMESGLAC", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave), centro, sesion, sid);
     lista += Fila("", Imagen(e >= 1 && e <= 4 ? estados[e] : 'N'), sid, static_cast<int>(IntDef(fecha, 0)), enlace);
   }
   return lista;

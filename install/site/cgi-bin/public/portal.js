@@ -1,5 +1,23 @@
 // Behaviour shared by the portal's pages.
 
+// Opens a page of the session in another window by posting its fields: the
+// session identifier stays out of addresses, which histories, logs and
+// Referer headers keep.
+function abreConSesion(campos, ventana, opciones) {
+  window.open("", ventana, opciones);
+  var f = document.createElement("form");
+  f.method = "post"; f.action = "varuvaro"; f.target = ventana;
+  for (var n in campos) {
+    var e = document.createElement("input");
+    e.type = "hidden"; e.name = n; e.value = campos[n];
+    f.appendChild(e);
+  }
+  document.body.appendChild(f);
+  f.submit();
+  f.remove();
+  return false;
+}
+
 // A user with list filters may always see all of their analyses: the choice
 // "Todos" is offered when the user's own filters lack one, and it is the one
 // chosen unless the search named another filter.
