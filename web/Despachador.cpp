@@ -28,6 +28,7 @@
 #include "web/pages/Catalogo.h"
 #include "web/pages/Envios.h"
 #include "web/pages/Evolucion.h"
+#include "web/pages/Formularios.h"
 #include "web/pages/Informes.h"
 #include "web/pages/Listas.h"
 #include "web/pages/Monitor.h"
@@ -408,6 +409,24 @@ void GuardaGrupoAccion(TVIDUZADUDA& m, std::string& pagina) {
   if (!m.MensajeError.empty()) pagina = "GRUPO.HTM";
 }
 
+// A request form sent: back to the form with the reasons beside the fields
+// when something is missing; otherwise the appointment sheet, with the
+// request's own number, a new one kept by the session, or on a reload the
+// number the session kept.
+void HojaDeCita(TVIDUZADUDA& m, std::string& pagina) {
+  if (!CompruebaSolicitud(m)) {
+    pagina = Acciones()[kPeticion].pagina;
+    return;
+  }
+  if (m.Usuario.Repetida && m.CitaActual != 0) {
+    m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+  } else if (Trim(Campo(m, "CITA")).empty()) {
+    m.CitaActual = NumeroSolicitudNuevo();
+    GuardaCitaSesion(m);
+    m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+  }
+}
+
 // The handling of an action of ACCIONES after the session check.
 void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
   switch (pos) {
@@ -440,7 +459,7 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       DemosPorDefecto(m);
       break;
     case kPeticionV:
-      if (m.Usuario.Repetida) m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+      HojaDeCita(m, pagina);
       break;
     case kCatalogo:
     case kAyudaPruebas:

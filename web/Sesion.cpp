@@ -340,6 +340,15 @@ void CierraSesion(TVIDUZADUDA& m) {
   WriteWholeFile(m.DirSesion + id + kSalida, "");
 }
 
+void GuardaCitaSesion(TVIDUZADUDA& m) {
+  const std::string& id = m.Usuario.SesionId;
+  if (id == kXsid || !SesionIdValida(id)) return;
+  TListCampos datos;
+  if (!LeeFicheroSesion(m.DirSesion + id + ".AUTH", datos)) return;
+  datos.Pon("CITA", IntToStr(m.CitaActual));
+  Graba(m, datos);
+}
+
 bool SesionSalida(const TVIDUZADUDA& m) {
   const std::string& id = m.Usuario.SesionId;
   return id != kXsid && SesionIdValida(id) && FileExists(m.DirSesion + id + kSalida);

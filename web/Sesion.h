@@ -38,6 +38,9 @@ void GrabaSesionPaciente(TVIDUZADUDA& m);
 // than that the session expired. Nothing happens for the anonymous profile or
 // an identifier that cannot name a file.
 void CierraSesion(TVIDUZADUDA& m);
+// Keeps CitaActual in the session's file, so a reload of the page that
+// numbered a request shows the same number.
+void GuardaCitaSesion(TVIDUZADUDA& m);
 // Whether Usuario.SesionId names a session its user closed with Salir.
 bool SesionSalida(const TVIDUZADUDA& m);
 

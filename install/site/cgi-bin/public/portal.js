@@ -84,3 +84,14 @@ document.addEventListener("DOMContentLoaded", function () {
     enlace.addEventListener("click", function (ev) { ev.preventDefault(); icono.click(); });
   });
 });
+
+// A menu entry's text and the words beside the menu and exit pictures act as
+// the picture does: a click on them clicks the entry's own button.
+document.addEventListener("click", function (e) {
+  var t = e.target;
+  if (!t.closest || t.tagName === "INPUT" || t.tagName === "BUTTON") return;
+  var celda = t.closest("td.letramenu, .boton-menu, .boton-salir");
+  if (!celda) return;
+  var boton = (celda.tagName === "TD" ? celda.parentNode : celda).querySelector('input[type="image"], button');
+  if (boton) boton.click();
+});
