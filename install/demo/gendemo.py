@@ -544,8 +544,8 @@ PIE_INFORME = (
     '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validado por: [FIRMA_NOMBRE]</FONT></TD>'
     '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
     '<CENTER><FONT SIZE="-2">Resultados validados por el facultativo responsable. Este informe no sustituye a la '
-    'valoraci\u00f3n de su m\u00e9dico. Informe firmado digitalmente: compruebe la firma en su lector de PDF.'
-    '</FONT></CENTER></hPIE>')
+    'valoraci\u00f3n de su m\u00e9dico.</FONT></CENTER>'
+    '<P ALIGN="RIGHT"><FONT SIZE="-2">P\u00e1gina {NP} de {PT}</FONT></P></hPIE>')
 # The same for reports in English (the analysis' language EN).
 CABECERA_INFORME_EN = (CABECERA_INFORME
                        .replace('Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro', 'VaruvAro Clinical Laboratory')
@@ -560,12 +560,15 @@ PIE_INFORME_EN = (
     '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validated by: [FIRMA_NOMBRE]</FONT></TD>'
     '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
     '<CENTER><FONT SIZE="-2">Results validated by the laboratory. This report does not replace your doctor\'s '
-    'assessment. Digitally signed report: check the signature in your PDF reader.</FONT></CENTER></hPIE>')
+    'assessment.</FONT></CENTER><P ALIGN="RIGHT"><FONT SIZE="-2">Page {NP} of {PT}</FONT></P></hPIE>')
 # Footnote of the results that the external reference laboratory made.
 NOTA_EXTERNA = ('EXTERNO=<FONT SIZE="-1">(%d) Determinaci\u00f3n realizada en %s, laboratorio externo '
                 'acreditado.</FONT><BR>')
-# The WEB script writes the signature line that replaces the footer's marker.
-GUION_WEB = "FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio</I></FONT>';"
+# The WEB script writes the signature line that replaces the footer's marker:
+# only reports delivered one by one are signed, so only they say so (a batch
+# runs no script and prints no such line).
+GUION_WEB = ("FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio: compruebe la firma "
+             "en su lector de PDF</I></FONT>';")
 # Sections: their own headers, footers and page and table settings.
 SECCIONES_INFORME = {
     ('01', ''): {'PARAMS': 'PAGINA=0'},

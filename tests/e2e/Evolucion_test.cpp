@@ -203,6 +203,9 @@ TEST_F(Evolucion, BotonDeLasListasYCamposMalos) {
     EXPECT_EQ(Cuenta(r.body, "<th align=center>"), c.columnas) << c.pos;
     EXPECT_NE(r.body.find("</tr></table>"), std::string::npos) << c.pos;
     EXPECT_NE(r.body.find("</body></html>"), std::string::npos) << c.pos;
+    // A page with nothing to draw has no graphs button and no placeholder left.
+    EXPECT_EQ(r.body.find("[BOTONGRAFICOS]"), std::string::npos) << c.pos;
+    EXPECT_EQ(r.body.find("name=\"TIPO\" value=\"G\"") == std::string::npos, c.columnas == 0) << c.pos;
   }
 }
 

@@ -217,11 +217,11 @@ TEST_F(Formularios, ComputedCatalogueValues) {
             "<tr bgcolor=\"#EEEEEE\" color=\"#000000\"><td colspan=\"4\" align=\"center\">Componentes</td></tr>\r\n"
             "<tr bgcolor=\"#EEEEEE\" color=\"#000000\"><td>Tipo</td><td>C\xF3" "digo</td><td>Muestra</td>"
             "<td>Descripci\xF3n</td></tr>\r\n"
-            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
-            "verprueba('GLU')\"></td><td>&nbsp;GLU&nbsp;</td><td>&nbsp;&nbsp;</td><td>&nbsp;<a href=\"#GLU\">Glucosa"
+            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" alt=\"Ver Glucosa\" "
+            "onclick=\"return verprueba('GLU')\"></td><td>&nbsp;GLU&nbsp;</td><td>&nbsp;&nbsp;</td><td>&nbsp;<a href=\"#GLU\">Glucosa"
             "</a>&nbsp;</td></tr>\r\n"
-            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" onclick=\"return "
-            "verprueba('TSH')\"></td><td>&nbsp;TSH&nbsp;</td><td>&nbsp;SUERO&nbsp;</td><td>&nbsp;<a href=\"#TSH\">"
+            "<tr><td><input type=\"image\" src=\"public/images/prueba.gif\" border=\"0\" alt=\"Ver Tirotropina en "
+            "Suero\" onclick=\"return verprueba('TSH')\"></td><td>&nbsp;TSH&nbsp;</td><td>&nbsp;SUERO&nbsp;</td><td>&nbsp;<a href=\"#TSH\">"
             "Tirotropina en Suero</a>&nbsp;</td></tr>\r\n</table>\r\n");
   m->ListCampos.Pon("MUESTRA", "SUERO");
   EXPECT_EQ(ValorCampo(*m, "MUESTRA", ""), "Suero");

@@ -138,6 +138,12 @@ std::string BotonGraficos(TVIDUZADUDA& m, const std::string& sid, const std::str
                           "_blank");
 }
 
+// A catalogue text written for the reports, where "[micro]" stands for the
+// Greek letter of the Symbol font, as a web page shows it.
+std::string TextoWeb(const std::string& texto) {
+  return ReemplazaTexto(texto, "[micro]", "\xB5", kReemplazaTodo | kIgnoraMayusculas);
+}
+
 // Catalogue data of a test: description, reference items and its place in
 // the catalogue (sample, group, order, sections).
 class Catalogo {
@@ -162,7 +168,7 @@ class Catalogo {
       p.s1 = q.Get(4);
       p.s2 = q.Get(5);
       p.s3 = q.Get(6);
-      p.unidades = Trim(q.Get(7));
+      p.unidades = TextoWeb(Trim(q.Get(7)));
     }
     p.clave = Rellena(muestra, 10, ' ', false) + Rellena(grupo, 8, '0', true) + Rellena(orden, 6, '0', true) +
               p.s1 + "|" + p.s2 + "|" + p.s3;
@@ -234,7 +240,7 @@ std::string CeldaValor(const Valor& v, const Prueba& p, char sexo, const std::st
 
 // The reference range of a test as the reports print it (first line).
 std::string RangoReferencia(const Prueba& p, char sexo, const std::string& edad) {
-  return Trim(Campo(TextoValRef(sexo, edad, p.items, 1, nullptr, nullptr), 1, '\r'));
+  return TextoWeb(Trim(Campo(TextoValRef(sexo, edad, p.items, 1, nullptr, nullptr), 1, '\r')));
 }
 
 // The heading cell of a test row: its name, sample, units and reference range.
@@ -408,6 +414,7 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
   }
   std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) { return a.clave < b.clave; });
 
+  marcas["BOTONGRAFICOS"].clear();
   if (columnaGraficos < columnas) {
     const Analisis& a = analisis[static_cast<size_t>(pos + columnaGraficos)];
     marcas["BOTONGRAFICOS"] = BotonGraficos(m, a.sid, a.fecha);

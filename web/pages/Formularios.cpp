@@ -386,7 +386,8 @@ std::string Componentes(TVIDUZADUDA& m, const std::string& nombre) {
     if (!muestra.empty()) desc += " en " + DescripcionMuestra(m, muestra);
     const char* imagen = clase == "#" ? "perfil" : clase == "1" ? "prueba" : clase == "@" ? "muestra" : "";
     html += std::string("<tr><td><input type=\"image\" src=\"public/images/") + imagen +
-            ".gif\" border=\"0\" onclick=\"return verprueba('" + EscapaTexto(TextoJs(codigo)) + "')\"></td><td>&nbsp;" +
+            ".gif\" border=\"0\" alt=\"Ver " + EscapaTexto(desc.empty() ? codigo : desc) +
+            "\" onclick=\"return verprueba('" + EscapaTexto(TextoJs(codigo)) + "')\"></td><td>&nbsp;" +
             EscapaTexto(codigo) + "&nbsp;</td><td>&nbsp;" + EscapaTexto(muestra) + "&nbsp;</td><td>&nbsp;<a href=\"#" +
             EscapaTexto(codigo) + "\">" + EscapaTexto(desc) + "</a>&nbsp;</td></tr>\r\n";
   }

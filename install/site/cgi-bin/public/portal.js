@@ -1,5 +1,12 @@
 // Behaviour shared by the portal's pages.
 
+// The portal's pages are sent not to be kept, but a browser may still put a
+// page back from its back-forward memory: it is asked for again instead, so
+// Back after "Salir" shows no page of the closed session.
+window.addEventListener("pageshow", function (e) {
+  if (e.persisted) location.reload();
+});
+
 // Opens a page of the session in another window by posting its fields: the
 // session identifier stays out of addresses, which histories, logs and
 // Referer headers keep.
