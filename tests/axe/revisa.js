@@ -1,8 +1,9 @@
 // Accessibility review of the demo portal in headless Chromium: each demo
 // login walks its menu and the pages behind it; axe-core runs inside every
 // page and its critical and serious findings, duplicate ids and status dots
-// without text are reported, and so are catalogue names that are no links and
-// a filter choice offering "Todos" twice. It also walks the request form
+// without text and session ids in addresses are reported, and so are
+// catalogue names that are no links and a filter choice offering "Todos"
+// twice. It also walks the request form
 // (empty, refused, sent), the evolution page with its charts and the graphs
 // PDF behind its button, the Back button after "Salir", a purged report link,
 // the incomplete-analysis and start-of-sends pages, and some pages at a phone
@@ -121,6 +122,9 @@ async function revisaPagina(sesion, nombre, hallazgos) {
         if (vistos[e.id]) out.push("id repetido: " + e.id);
         vistos[e.id] = true;
       }
+      // The session travels in posted forms, never in an address.
+      for (const a of document.querySelectorAll('a[href*="SESIONID="], a[href*="SESSION="], [src*="SESIONID="]'))
+        out.push("sesión en una dirección: " + a.outerHTML.slice(0, 120));
       for (const img of document.querySelectorAll("img")) {
         if (/(verde|rojo|naranja|azul|cero|uno|dos|tres)\\.gif$/.test(img.src) && !img.hasAttribute("alt") && !img.title)
           out.push("punto de estado sin texto: " + img.outerHTML.slice(0, 120));

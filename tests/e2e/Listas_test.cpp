@@ -395,9 +395,11 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
   EXPECT_EQ(m->ListaResultados.size(), 0u);
   auto p = Modulo();
   Lista(*p, {{"DEMOS", "PAG"}, {"DESDE", "0"}});
+  // The next page posts the session: no address carries it.
   EXPECT_EQ(p->TextoSiguiente,
-            "<a href=\"?accion=lista&amp;Demos=PAG&amp;desde=20&amp;SESIONID=S1\" border=0 title=\"Siguientes\">"
-            "<img src=\"public/images/Siguiente.png\" width=16 ></a>");
+            "<a href=\"#\" border=0 title=\"Siguientes\" onclick=\"return enviaConSesion({accion: 'lista', Demos: "
+            "'PAG', desde: '20', SESIONID: 'S1'})\"><img src=\"public/images/Siguiente.png\" width=16 "
+            "alt=\"Siguientes\"></a>");
 }
 
 TEST_F(ListasTest, FiltroSoloSiEsDelUsuario) {

@@ -1014,12 +1014,17 @@ void ReservaFilas(std::string& html, size_t inicio, size_t hechas, size_t total)
   html.reserve(html.size() + fila * (total - 1) + fila * total / 4 + kRestoPagina);
 }
 
+// The link to another page of the list posts the session (the portal's
+// shared script makes the form): an address would keep it in histories,
+// logs and Referer headers.
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
-  std::string url = "?accion=lista&Demos=" + UrlCodifica(m.Demos) + "&desde=" + IntToStr(desde) +
-                    "&SESIONID=" + UrlCodifica(m.Usuario.SesionId);
-  return Rellena(siguiente ? "<a href=\"%s\" border=0 title=\"Siguientes\"><img src=\"public/images/Siguiente.png\" width=16 ></a>"
-                           : "<a href=\"%s\" border=0 title=\"Anteriores\"><img src=\"public/images/Anterior.png\" width=16 ></a>",
-                 {EscapaTexto(url)});
+  std::string envio = "return enviaConSesion({accion: 'lista', Demos: '" + TextoJs(m.Demos) + "', desde: '" +
+                      IntToStr(desde) + "', SESIONID: '" + TextoJs(m.Usuario.SesionId) + "'})";
+  return Rellena(siguiente ? "<a href=\"#\" border=0 title=\"Siguientes\" onclick=\"%s\"><img "
+                             "src=\"public/images/Siguiente.png\" width=16 alt=\"Siguientes\"></a>"
+                           : "<a href=\"#\" border=0 title=\"Anteriores\" onclick=\"%s\"><img "
+                             "src=\"public/images/Anterior.png\" width=16 alt=\"Anteriores\"></a>",
+                 {EscapaTexto(envio)});
 }
 
 }  // namespace

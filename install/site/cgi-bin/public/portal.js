@@ -12,8 +12,12 @@ window.addEventListener("pageshow", function (e) {
 // Referer headers keep.
 function abreConSesion(campos, ventana, opciones) {
   window.open("", ventana, opciones);
+  return enviaConSesion(campos, ventana);
+}
+// The same in this window (the lists' paging links).
+function enviaConSesion(campos, ventana) {
   var f = document.createElement("form");
-  f.method = "post"; f.action = "varuvaro"; f.target = ventana;
+  f.method = "post"; f.action = "varuvaro"; f.target = ventana || "_self";
   for (var n in campos) {
     var e = document.createElement("input");
     e.type = "hidden"; e.name = n; e.value = campos[n];
