@@ -123,8 +123,10 @@ async function revisaPagina(sesion, nombre, hallazgos) {
         vistos[e.id] = true;
       }
       // The session travels in posted forms, never in an address.
+      // ("SESIONID=-" names no session: the login page's free catalogue.)
       for (const a of document.querySelectorAll('a[href*="SESIONID="], a[href*="SESSION="], [src*="SESIONID="]'))
-        out.push("sesión en una dirección: " + a.outerHTML.slice(0, 120));
+        if (/(SESIONID|SESSION)=(?!-(&|$))/.test(a.getAttribute("href") || a.getAttribute("src")))
+          out.push("sesión en una dirección: " + a.outerHTML.slice(0, 120));
       for (const img of document.querySelectorAll("img")) {
         if (/(verde|rojo|naranja|azul|cero|uno|dos|tres)\\.gif$/.test(img.src) && !img.hasAttribute("alt") && !img.title)
           out.push("punto de estado sin texto: " + img.outerHTML.slice(0, 120));

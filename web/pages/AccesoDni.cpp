@@ -23,6 +23,7 @@
 #include "web/Viduzaduda.h"
 #include "web/pages/Correo.h"
 #include "web/pages/Eventos.h"
+#include "web/pages/Listas.h"
 
 namespace vv {
 
@@ -250,20 +251,6 @@ std::string Fila(const std::string& clase, const std::string& imagen, const std:
          celdas + "</tr>\r\n";
 }
 
-// The cell of a report's button in the patient's list: a form posted to a
-// new window, so the session and the report's code travel in the request's
-// body and stay out of the address, the history and the server's logs.
-std::string BotonInforme(const char* accion, const std::string& kode, const std::string& centro,
-                         const std::string& sesion, const std::string& sid) {
-  auto oculto = [](const char* nombre, const std::string& valor) {
-    return std::string("<input type=\"hidden\" name=\"") + nombre + "\" value=\"" + EscapaTexto(valor) + "\">";
-  };
-  return "<td><form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\">" +
-         oculto("ACCION", accion) + oculto("KODE", kode) + (centro.empty() ? "" : oculto("CENTRO", centro)) +
-         oculto("SESSION", sesion) + "<button type=\"submit\" class=\"icono\"><img src=\"public/images/pdf.png\" alt=\"Informe " +
-         EscapaTexto(sid) + " en PDF\"></button></form></td>";
-}
-
 std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::string& sesion) {
   SettingsText ajustes;
   try {
@@ -292,7 +279,7 @@ std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::strin
     std::string celdas;
     for (int c : campos) celdas += "<td>" + EscapaTexto(demos.Valor(std::to_string(c))) + "</td>";
     if (estado == "C" || estado == "I")
-      celdas += BotonInforme("INFORMEWEB", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave),
+      celdas += BotonInformeEnlace("INFORMEWEB", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave),
                              "", sesion, sid);
     else
       celdas += estado == "B" ? "<td>&nbsp;</td>" : "<td>-</td>";
@@ -316,7 +303,7 @@ std::string ListaServicio(TVIDUZADUDA& m, const std::string& dni, const std::str
     std::string fecha = p[0].substr(0, 8), sid = Trim(p[1]);
     static const char* const estados = "?NPCI";
     long long e = IntDef(Trim(p[3]), 0);
-    std::string enlace = BotonInforme(
+    std::string enlace = BotonInformeEnlace(
         "INFORMESGLAC", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave), centro, sesion, sid);
     lista += Fila("", Imagen(e >= 1 && e <= 4 ? estados[e] : 'N'), sid, static_cast<int>(IntDef(fecha, 0)), enlace);
   }

@@ -190,6 +190,20 @@ std::string FechaTexto(long long f) {
   return TextoFecha(static_cast<int>(f));
 }
 
+// The cell of a report's button reached by its link code: a form posted to a
+// new window, so the session and the report's code travel in the request's
+// body and stay out of the address, the history and the server's logs.
+std::string BotonInformeEnlace(const char* accion, const std::string& kode, const std::string& centro,
+                               const std::string& sesion, const std::string& sid) {
+  auto oculto = [](const char* nombre, const std::string& valor) {
+    return std::string("<input type=\"hidden\" name=\"") + nombre + "\" value=\"" + EscapaTexto(valor) + "\">";
+  };
+  return "<td><form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\">" +
+         oculto("ACCION", accion) + oculto("KODE", kode) + (centro.empty() ? "" : oculto("CENTRO", centro)) +
+         oculto("SESSION", sesion) + "<button type=\"submit\" class=\"icono\"><img src=\"public/images/pdf.png\" alt=\"Informe " +
+         EscapaTexto(sid) + " en PDF\"></button></form></td>";
+}
+
 // Everything but letters, digits and a few harmless signs becomes a \xNN
 // escape, so neither the attribute nor the string can be left.
 std::string TextoJs(std::string_view v) {
@@ -852,10 +866,9 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
   c.csv += "," + ValorCsv(PruebasTexto(pruebas)) + "\r\n";
   if (m.Usuario.VerInformes) {
     if (m.ListaExterna) {
-      c.html += "<TD align=\"center\"><a href=\"varuvaro.exe?ACCION=INFORMESGLAC&KODE=" +
-                CodigoEnlace(sid, static_cast<int>(fecha), ClavesDeInstalacion(m.DirPrograma).enlace) +
-                "&CENTRO=" + EscapaTexto(m.CentroExterno) + "&SESSION=" + EscapaTexto(m.Usuario.SesionId) +
-                "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
+      c.html += BotonInformeEnlace("INFORMESGLAC",
+                                   CodigoEnlace(sid, static_cast<int>(fecha), ClavesDeInstalacion(m.DirPrograma).enlace),
+                                   m.CentroExterno, m.Usuario.SesionId, std::to_string(sid));
     } else {
       c.html += BotonesInforme(d, sid, fecha, fila[1]);
     }
