@@ -422,7 +422,8 @@ std::string AnalisisDelDia(TVIDUZADUDA& m, const std::string& condicion, int fec
     for (int i = 0; i < 10; ++i) html += "<td>" + EscapaHTML(q.Get(2 + i)) + "</td>";
     html += "</tr>";
   }
-  return html;
+  // Closed here, so what the page puts after the list stays after it.
+  return html + "</table>";
 }
 
 }  // namespace
