@@ -315,7 +315,8 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
     // A template that is a whole page (an html tag, with attributes or not)
     // needs no start of its own.
     size_t html = FindNoCase(texto, "<html");
-    if (html != std::string::npos && html + 5 < texto.size() && std::string_view(">  \t\r\n").find(texto[html + 5]) != std::string_view::npos)
+    if (html != std::string::npos && html + 5 < texto.size() &&
+        std::string_view("> \t\r\n").find(texto[html + 5]) != std::string_view::npos)
       pagina.clear();
     // What follows [PIE] closes the page after the table (the charts, the
     // end of the portal's page); without it the table ends the page.
