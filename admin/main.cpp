@@ -31,13 +31,22 @@ static void Usage() {
   for (const auto& c : vv::admin::Commands()) std::fprintf(stderr, "  %s %s\n", c.name.c_str(), c.usage.c_str());
 }
 
+// The folder given with --site may be the program's own (cgi-bin) or the
+// site's top, as mksite lays it out: the program's settings file tells which.
+static std::string DirDelPrograma(std::string dir) {
+  if (dir.back() != '/') dir += '/';
+  if (!vv::FindFileNoCase(dir, vv::FicheroAjustes()) && vv::FindFileNoCase(dir + "cgi-bin", vv::FicheroAjustes()))
+    return dir + "cgi-bin/";
+  return dir;
+}
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   vv::admin::Context ctx;
   ctx.site = vv::DirOf(vv::ProgramPath());
+  std::string site;
   if (args.size() >= 2 && args[0] == "--site") {
-    ctx.site = args[1];
-    if (!ctx.site.empty() && ctx.site.back() != '/') ctx.site += '/';
+    site = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
   // The portal whose settings the tool reads, when it was renamed or a
@@ -46,6 +55,7 @@ int main(int argc, char** argv) {
     vv::FijaNombrePrograma(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   }
+  if (!site.empty()) ctx.site = DirDelPrograma(site);
   // The tool logs in the site it works on, not beside wherever it was run from.
   if (ctx.site != vv::DirOf(vv::ProgramPath())) vv::SituaLog(ctx.site, "varuvaro-admin");
   if (args.empty()) {

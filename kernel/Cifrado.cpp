@@ -266,4 +266,17 @@ std::string DecodificaBase64(std::string_view texto) {
   return r;
 }
 
+std::string CodificaBase64(std::string_view datos) {
+  static const char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string r;
+  r.reserve((datos.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < datos.size(); i += 3) {
+    size_t n = std::min<size_t>(3, datos.size() - i);
+    unsigned v = 0;
+    for (size_t j = 0; j < 3; ++j) v = (v << 8) | (j < n ? static_cast<unsigned char>(datos[i + j]) : 0u);
+    for (size_t j = 0; j < 4; ++j) r += j <= n ? kAlfabeto[(v >> (18 - 6 * j)) & 63] : '=';
+  }
+  return r;
+}
+
 }  // namespace vv

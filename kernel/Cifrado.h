@@ -75,5 +75,7 @@ bool DescomponeEnlace(std::string_view digitos, std::string& sid, std::string& f
 // Standard Base64 (RFC 4648); CR and LF are skipped. Raises vv::Error on any
 // other character outside the alphabet.
 std::string DecodificaBase64(std::string_view texto);
+// Standard Base64 (RFC 4648) with padding and no line breaks (data: URIs).
+std::string CodificaBase64(std::string_view datos);
 
 }  // namespace vv

@@ -99,8 +99,13 @@ Request ReadRequest(std::FILE* in, char** envp) {
   return r;
 }
 
+// Every answer of the portal is one user's data (lists, reports, the pages of
+// a session): no browser or proxy may keep it, so Back after logging out
+// shows nothing of the session.
+static const char kNoStore[] = "Cache-Control: no-store\r\n";
+
 std::string AnswerHead(const std::string& contentType, size_t bodySize) {
-  std::string head = "Status: 200 OK\r\n";
+  std::string head = std::string("Status: 200 OK\r\n") + kNoStore;
   if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
   head += "Content-Length: " + std::to_string(bodySize) + "\r\n\r\n";
   return head;
@@ -120,7 +125,7 @@ bool WriteFileAnswer(std::FILE* out, const std::string& contentType, const std::
   std::fseek(f, 0, SEEK_END);
   long size = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
-  std::string head = "Status: 200 OK\r\nContent-Type: " + contentType + "\r\n";
+  std::string head = std::string("Status: 200 OK\r\n") + kNoStore + "Content-Type: " + contentType + "\r\n";
   if (size >= 0) head += "Content-Length: " + std::to_string(size) + "\r\n";
   head += "\r\n";
   vigilante::RespuestaEmpezada();

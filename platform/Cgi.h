@@ -38,7 +38,7 @@ struct Request {
 // for POST, from `in`.
 Request ReadRequest(std::FILE* in = stdin, char** envp = nullptr);
 
-// The header block of an answer of `bodySize` bytes: status 200, the
+// The header block of an answer of `bodySize` bytes: status 200, no-store, the
 // content type (omitted when empty) and the length.
 std::string AnswerHead(const std::string& contentType, size_t bodySize);
 // Writes a CGI answer with that header block.

@@ -23,6 +23,7 @@ struct CairoApi {
   decltype(&::cairo_surface_flush) surface_flush = nullptr;
   decltype(&::cairo_image_surface_get_data) image_surface_get_data = nullptr;
   decltype(&::cairo_image_surface_get_stride) image_surface_get_stride = nullptr;
+  decltype(&::cairo_surface_write_to_png_stream) surface_write_to_png_stream = nullptr;
   decltype(&::cairo_create) create = nullptr;
   decltype(&::cairo_destroy) destroy = nullptr;
   decltype(&::cairo_set_antialias) set_antialias = nullptr;
@@ -56,6 +57,7 @@ CairoApi Load() {
                   {c.surface_flush, "cairo_surface_flush"},
                   {c.image_surface_get_data, "cairo_image_surface_get_data"},
                   {c.image_surface_get_stride, "cairo_image_surface_get_stride"},
+                  {c.surface_write_to_png_stream, "cairo_surface_write_to_png_stream"},
                   {c.create, "cairo_create"},
                   {c.destroy, "cairo_destroy"},
                   {c.set_antialias, "cairo_set_antialias"},
@@ -91,6 +93,11 @@ constexpr int kMaxLado = 4000;
 // cairo asserts on coordinates it cannot represent: anything beyond a few
 // pictures' size away is as good as the edge.
 double Acota(double v) { return std::isfinite(v) ? std::clamp(v, -1e5, 1e5) : 0; }
+
+cairo_status_t AlTexto(void* destino, const unsigned char* datos, unsigned int n) {
+  static_cast<std::string*>(destino)->append(reinterpret_cast<const char*>(datos), n);
+  return CAIRO_STATUS_SUCCESS;
+}
 
 void Le32(std::string& s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -252,6 +259,13 @@ std::string RasterCanvas::Bmp() {
     }
   }
   return bmp;
+}
+
+std::string RasterCanvas::Png() {
+  std::string png;
+  if (impl_->c.surface_write_to_png_stream(impl_->superficie, AlTexto, &png) != CAIRO_STATUS_SUCCESS)
+    throw Error("Gr\xE1" "ficos: no se puede escribir la imagen");
+  return png;
 }
 
 }  // namespace vv

@@ -45,8 +45,11 @@ class RasterCanvas {
   // Draws a Windows-1252 text with the top of its line at y.
   void Text(double x, double y, const std::string& texto);
 
-  // The picture as an uncompressed 24-bit BMP file.
+  // The picture as an uncompressed 24-bit BMP file, for the PDF writer,
+  // which compresses it once.
   std::string Bmp();
+  // The picture as a PNG file, for a web page.
+  std::string Png();
 
  private:
   struct Impl;

@@ -502,8 +502,27 @@ EscalaEvolucion EscalaPrueba(const std::string& referencia, const std::vector<do
   return e;
 }
 
+// The date of each point under the time axis, centred on its point; a date
+// that would run into the one before it is left out, so close points keep
+// their dates legible.
+static void EtiquetasFechas(RasterCanvas& c, const std::vector<PuntoEvolucion>& puntos,
+                            const std::vector<std::pair<int, int>>& xy) {
+  c.SetColor(kNegro);
+  c.SetFont("Arial", 8, false);
+  double libre = 0;
+  for (size_t i = 0; i < puntos.size(); ++i) {
+    std::string t = TextoFechaNumerica(puntos[i].fecha);
+    double ancho = c.TextWidth(t);
+    double x = std::clamp(xy[i].first - ancho / 2, 0.0, 640 - ancho);
+    if (x < libre) continue;
+    c.Line(xy[i].first, 441, xy[i].first, 445);
+    c.Text(x, 448, t);
+    libre = x + ancho + 6;
+  }
+}
+
 std::string GraficoEvolucion(const std::string& titulo, const std::string& unidades, const std::string& referencia,
-                             std::vector<PuntoEvolucion> puntos) {
+                             std::vector<PuntoEvolucion> puntos, FormatoGrafico formato) {
   std::erase_if(puntos, [](const PuntoEvolucion& p) { return !Finito(p.valor) || p.fecha <= 0; });
   std::stable_sort(puntos.begin(), puntos.end(), [](const PuntoEvolucion& a, const PuntoEvolucion& b) {
     return std::to_string(a.fecha) + "." + a.sid < std::to_string(b.fecha) + "." + b.sid;
@@ -560,11 +579,13 @@ std::string GraficoEvolucion(const std::string& titulo, const std::string& unida
       if (!xy.empty() && x <= xy.back().first) x = xy.back().first + 2;
       xy.push_back({x, 40 + static_cast<int>(std::trunc(400 - (p.valor - e.min) * 400 / rango))});
     }
+    // The dates first: a point at the axis' foot stays whole over its tick.
+    EtiquetasFechas(c, puntos, xy);
     c.SetColor(kAzul);
     for (size_t i = 1; i < xy.size(); ++i) c.Line(xy[i - 1].first, xy[i - 1].second, xy[i].first, xy[i].second);
     for (auto [x, y] : xy) c.FillRect(x - 4, y - 3, x + 4, y + 3);
   }
-  return c.Bmp();
+  return formato == FormatoGrafico::Png ? c.Png() : c.Bmp();
 }
 
 }  // namespace vv

@@ -155,8 +155,11 @@ struct EscalaEvolucion {
 };
 EscalaEvolucion EscalaPrueba(const std::string& referencia, const std::vector<double>& valores);
 
-// The 640 x 480 chart of one test over time, as a BMP file.
+// The 640 x 480 chart of one test over time, as a BMP file for a PDF or a
+// PNG file for a web page.
+enum class FormatoGrafico { Bmp, Png };
 std::string GraficoEvolucion(const std::string& titulo, const std::string& unidades,
-                             const std::string& referencia, std::vector<PuntoEvolucion> puntos);
+                             const std::string& referencia, std::vector<PuntoEvolucion> puntos,
+                             FormatoGrafico formato = FormatoGrafico::Bmp);
 
 }  // namespace vv

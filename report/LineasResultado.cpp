@@ -3,6 +3,7 @@
 // for (value with unit conversion and decorations, units, reference values,
 // pathological marks, comment data, signers, outside-laboratory footnotes
 // and section dates).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -402,6 +403,12 @@ std::string TDMImprime::Impl::Firmantes(char tipo) {
     }
     codigos.assign(mejores.begin(), mejores.end());
     if (codigos.empty()) {
+      // The analysis' or the laboratory's signer stands for results validated
+      // without a recorded validator; where nothing of the section is
+      // validated yet (every line "Pendiente") there is nobody to name.
+      bool validado = std::any_of(items.begin(), items.end(),
+                                  [&](const tItemPrueba& it) { return EnSeccion(it) && it.disponible; });
+      if (!validado) return std::string();
       int indice = k.Ajustes().C_firmante;
       std::string c = indice >= 0 && indice < 10 ? Trim(a.Datos[static_cast<size_t>(indice)]) : std::string();
       if (c.empty()) c = TextoParametro("RESPONSABLE");

@@ -28,6 +28,7 @@
 #include "web/pages/Catalogo.h"
 #include "web/pages/Envios.h"
 #include "web/pages/Evolucion.h"
+#include "web/pages/Formularios.h"
 #include "web/pages/Informes.h"
 #include "web/pages/Listas.h"
 #include "web/pages/Monitor.h"
@@ -65,6 +66,10 @@ std::string Rechaza(TVIDUZADUDA& m, const std::string& mensaje) {
   m.MensajeError = AccesoNoValido(m) + "   " + mensaje;
   return "index.htm";
 }
+
+// What the login page says after Salir, and to any later request of that
+// session (the browser's Back): the user left, nothing expired.
+const char* const kHaSalido = "Ha salido del portal";
 
 // A session that is over (expired, closed or unknown): the login page tells
 // the user what to do next, keeping the reason for whoever reads the screen.
@@ -257,7 +262,7 @@ bool PrimeraTabla(TVIDUZADUDA& m, const std::string& accion, std::string& pagina
     AccesoAnalisis(m, pagina);
   } else if (accion == "SALIR") {
     CierraSesion(m);
-    m.Aviso = "Sesi\xF3n cerrada";
+    m.Aviso = kHaSalido;
     pagina = "index.htm";
   } else {
     return false;
@@ -404,6 +409,24 @@ void GuardaGrupoAccion(TVIDUZADUDA& m, std::string& pagina) {
   if (!m.MensajeError.empty()) pagina = "GRUPO.HTM";
 }
 
+// A request form sent: back to the form with the reasons beside the fields
+// when something is missing; otherwise the appointment sheet, with the
+// request's own number, a new one kept by the session, or on a reload the
+// number the session kept.
+void HojaDeCita(TVIDUZADUDA& m, std::string& pagina) {
+  if (!CompruebaSolicitud(m)) {
+    pagina = Acciones()[kPeticion].pagina;
+    return;
+  }
+  if (m.Usuario.Repetida && m.CitaActual != 0) {
+    m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+  } else if (Trim(Campo(m, "CITA")).empty()) {
+    m.CitaActual = NumeroSolicitudNuevo();
+    GuardaCitaSesion(m);
+    m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+  }
+}
+
 // The handling of an action of ACCIONES after the session check.
 void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
   switch (pos) {
@@ -436,7 +459,7 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       DemosPorDefecto(m);
       break;
     case kPeticionV:
-      if (m.Usuario.Repetida) m.ListCampos.Pon("CITA", std::to_string(m.CitaActual));
+      HojaDeCita(m, pagina);
       break;
     case kCatalogo:
     case kAyudaPruebas:
@@ -490,7 +513,10 @@ std::string Despacha(TVIDUZADUDA& m) {
   bool esLogin = m.Accion == "ACCESO" || u.SesionId.empty();
   if (!ValidaSesion(m, u.ClaveDada, Campo(m, "IP"), mensaje)) {
     Escribe("Procesa Acceso no v\xE1lido");
-    return esLogin ? Rechaza(m, mensaje) : SesionTerminada(m, mensaje);
+    if (esLogin) return Rechaza(m, mensaje);
+    if (!SesionSalida(m)) return SesionTerminada(m, mensaje);
+    m.Aviso = kHaSalido;
+    return "index.htm";
   }
   NormalizaCampoPid(m);
   int pos = PosicionAccion(m.Accion);

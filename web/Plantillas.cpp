@@ -229,6 +229,8 @@ std::string EtiquetaCampo(TVIDUZADUDA& m, const std::string& nombre, const Param
   std::string primero = p.empty() ? std::string() : p[0];
   if (!primero.empty() && primero[0] == ':') {
     std::string valor = ValorCampo(m, campo, "");
+    // ":D": the description of a coded field (the doctor's or centre's name).
+    if (primero.size() > 1 && (primero[1] == 'D' || primero[1] == 'd')) return DescripcionCampo(m, campo);
     if (primero.size() > 1 && (primero[1] == 'E' || primero[1] == 'e')) {
       int fecha = LeeFecha(valor);
       return fecha == 0 ? "Error de Fecha" : std::to_string(fecha);

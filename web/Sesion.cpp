@@ -34,6 +34,8 @@ constexpr size_t kMaxSesionId = 200;
 constexpr size_t kMaxMarcaSesion = 20;
 const char* const kAnonimo = "ANONIMO.";
 const char* const kXsid = "XSID";
+// The mark a session closed with Salir leaves beside where its file was.
+const char* const kSalida = ".SALIDA";
 
 // Now to the microsecond, with its integer date and time. The age of a
 // session compares this with the whole seconds stored in the file, so two
@@ -333,7 +335,23 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
 void CierraSesion(TVIDUZADUDA& m) {
   const std::string& id = m.Usuario.SesionId;
   if (id == kXsid || !SesionIdValida(id)) return;
-  if (std::remove((m.DirSesion + id + ".AUTH").c_str()) == 0) Escribe("Sesion cerrada " + Cortado(id));
+  if (std::remove((m.DirSesion + id + ".AUTH").c_str()) != 0) return;
+  Escribe("Sesion cerrada " + Cortado(id));
+  WriteWholeFile(m.DirSesion + id + kSalida, "");
+}
+
+void GuardaCitaSesion(TVIDUZADUDA& m) {
+  const std::string& id = m.Usuario.SesionId;
+  if (id == kXsid || !SesionIdValida(id)) return;
+  TListCampos datos;
+  if (!LeeFicheroSesion(m.DirSesion + id + ".AUTH", datos)) return;
+  datos.Pon("CITA", IntToStr(m.CitaActual));
+  Graba(m, datos);
+}
+
+bool SesionSalida(const TVIDUZADUDA& m) {
+  const std::string& id = m.Usuario.SesionId;
+  return id != kXsid && SesionIdValida(id) && FileExists(m.DirSesion + id + kSalida);
 }
 
 void GrabaSesionPaciente(TVIDUZADUDA& m) {

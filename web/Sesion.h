@@ -33,9 +33,16 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
 void GrabaSesionPaciente(TVIDUZADUDA& m);
 
 // Ends the session of Usuario.SesionId on the server: its file is removed, so
-// the identifier is refused from then on. Nothing happens for the anonymous
-// profile or an identifier that cannot name a file.
+// the identifier is refused from then on, and a mark left in its place lets a
+// later request with it (the browser's Back) say the user logged out rather
+// than that the session expired. Nothing happens for the anonymous profile or
+// an identifier that cannot name a file.
 void CierraSesion(TVIDUZADUDA& m);
+// Keeps CitaActual in the session's file, so a reload of the page that
+// numbered a request shows the same number.
+void GuardaCitaSesion(TVIDUZADUDA& m);
+// Whether Usuario.SesionId names a session its user closed with Salir.
+bool SesionSalida(const TVIDUZADUDA& m);
 
 // A session identifier that can name a file in DirSesion: not empty, no "/",
 // "\", ":", "..", no control characters, not too long. Any other counts as

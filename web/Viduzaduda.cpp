@@ -222,6 +222,7 @@ void TVIDUZADUDA::PurgaFicheros() {
     // A session being written has a temporary name until it is renamed; one
     // left by a process that died in between would stay for ever.
     BorraAntiguos(DirSesion + "*.AUTH.tmp*", 720);
+    BorraAntiguos(DirSesion + "*.SALIDA", 720);
   }
 }
 

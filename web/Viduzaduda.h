@@ -68,6 +68,8 @@ class TVIDUZADUDA {
   std::string FicheroPDF;
   std::string HtmlGenerado;
   std::string MensajeError;
+  // The reasons a request form was refused, by field, shown beside each field.
+  std::vector<std::pair<std::string, std::string>> ErroresSolicitud;
   std::string Aviso;
   std::string TextoAnterior;
   std::string TextoSiguiente;

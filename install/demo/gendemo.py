@@ -544,8 +544,8 @@ PIE_INFORME = (
     '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validado por: [FIRMA_NOMBRE]</FONT></TD>'
     '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
     '<CENTER><FONT SIZE="-2">Resultados validados por el facultativo responsable. Este informe no sustituye a la '
-    'valoraci\u00f3n de su m\u00e9dico. Informe firmado digitalmente: compruebe la firma en su lector de PDF.'
-    '</FONT></CENTER></hPIE>')
+    'valoraci\u00f3n de su m\u00e9dico.</FONT></CENTER>'
+    '<P ALIGN="RIGHT"><FONT SIZE="-2">P\u00e1gina {NP} de {PT}</FONT></P></hPIE>')
 # The same for reports in English (the analysis' language EN).
 CABECERA_INFORME_EN = (CABECERA_INFORME
                        .replace('Laboratorio de An\u00e1lisis Cl\u00ednicos VaruvAro', 'VaruvAro Clinical Laboratory')
@@ -560,12 +560,15 @@ PIE_INFORME_EN = (
     '<hPIE><HR><TABLE WIDTH="100%"><TR><TD WIDTH="70%"><FONT SIZE="-1">Validated by: [FIRMA_NOMBRE]</FONT></TD>'
     '<TD ALIGN="RIGHT"><!--FIRMAPDF--></TD></TR></TABLE>'
     '<CENTER><FONT SIZE="-2">Results validated by the laboratory. This report does not replace your doctor\'s '
-    'assessment. Digitally signed report: check the signature in your PDF reader.</FONT></CENTER></hPIE>')
+    'assessment.</FONT></CENTER><P ALIGN="RIGHT"><FONT SIZE="-2">Page {NP} of {PT}</FONT></P></hPIE>')
 # Footnote of the results that the external reference laboratory made.
 NOTA_EXTERNA = ('EXTERNO=<FONT SIZE="-1">(%d) Determinaci\u00f3n realizada en %s, laboratorio externo '
                 'acreditado.</FONT><BR>')
-# The WEB script writes the signature line that replaces the footer's marker.
-GUION_WEB = "FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio</I></FONT>';"
+# The WEB script writes the signature line that replaces the footer's marker:
+# only reports delivered one by one are signed, so only they say so (a batch
+# runs no script and prints no such line).
+GUION_WEB = ("FIRMA = '<FONT SIZE=\"-1\"><I>Firmado electr\u00f3nicamente por el laboratorio: compruebe la firma "
+             "en su lector de PDF</I></FONT>';")
 # Sections: their own headers, footers and page and table settings.
 SECCIONES_INFORME = {
     ('01', ''): {'PARAMS': 'PAGINA=0'},
@@ -595,6 +598,21 @@ IMPRESION_PRUEBAS = {
     'PSA': ('<TR><TD COLSPAN="5"><FONT SIZE="-1"><I>M\u00e9todo: inmunoensayo quimioluminiscente. '
             'Un valor aislado no es diagn\u00f3stico.</I></FONT></TD></TR>'),
 }
+
+
+def pagina_incompleto(lengua, titulo, encabezado, texto, volver):
+    """The page of an analysis not yet complete, a page of the portal: its
+    head, and a way back to the menu that posts the session."""
+    return ('<!DOCTYPE html>\r\n<html lang="%s"><head><meta charset="windows-1252">'
+            '<meta name="viewport" content="width=device-width, initial-scale=1">'
+            '<title>Resultados de Laboratorio - %s</title><link rel="stylesheet" href="public/estilo.css">'
+            '<script src="public/portal.js"></script></head>\r\n<body><#CABECERA><main><div class="tarjeta">'
+            '<h2>%s</h2><p>%s</p><form method="post" action="varuvaro">'
+            '<input type="hidden" name="ACCION" value="MENU"><input type="hidden" name="SESIONID" value="<#SESIONID>">'
+            '<button type="submit">%s</button></form></div></main></body></html>'
+            % (lengua, titulo, encabezado, texto, volver))
+
+
 # The page background of web reports: a running line on top and the
 # laboratory's registration at the foot of every page.
 HOJA_FONDO = (
@@ -784,12 +802,14 @@ class Demo:
             {'BLOQUE': 'SISTEMA', 'ITEMS': 'WEBDNI', 'LIBRE': CRLF.join(['FILTRO=', 'CAMPOS=1'])},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'FONDOWEB', 'LIBRE': HOJA_FONDO},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'INCOMPLETO',
-             'LIBRE': '<html><body><h2>El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo.</h2>'
-                      '<p>Vuelva a consultarlo m\u00e1s adelante.</p></body></html>'},
+             'LIBRE': pagina_incompleto('es', 'An\u00e1lisis incompleto',
+                                       'El an\u00e1lisis <#SID> del <#FECHA> a\u00fan no est\u00e1 completo',
+                                       'Vuelva a consultarlo m\u00e1s adelante.', 'Volver al men\u00fa')},
             {'BLOQUE': 'HOJAS', 'ITEMS': 'BLOQUEO',
              'LIBRE': '<html><body><h2>An\u00e1lisis bloqueado: consulte con el laboratorio.</h2></body></html>'},
             {'BLOQUE': 'EN', 'ITEMS': 'INCOMPLETO',
-             'LIBRE': '<html><body><h2>Analysis <#SID> of <#FECHA> is not complete yet.</h2></body></html>'},
+             'LIBRE': pagina_incompleto('en', 'Incomplete analysis', 'Analysis <#SID> of <#FECHA> is not complete yet',
+                                       'Please look again later.', 'Back to the menu')},
         ]
         out.inserts('LOCAL', local)
         out.inserts('ACCESOS', [{'CODIGO': 'WEB', 'DESCRIPCION': 'Portal web de resultados'}])

@@ -117,7 +117,7 @@ class AccesoDni : public ::testing::Test {
     EXPECT_NE(m.find("X-Envelope-To: " + email + "\r\n"), std::string::npos) << m;
     EXPECT_NE(m.find("X-Envelope-From: resultados@laboratorio.example"), std::string::npos) << m;
     EXPECT_NE(m.find("Subject: Confirme su acceso a los resultados del laboratorio"), std::string::npos) << m;
-    EXPECT_NE(m.find("To: =?windows-1252?Q?Autom=E1tico?= <" + email + ">"), std::string::npos) << m;
+    EXPECT_NE(m.find("To: <" + email + ">"), std::string::npos) << m;
     EXPECT_NE(m.find("Content-Type: text/html; charset=windows-1252"), std::string::npos) << m;
     std::smatch r;
     std::string cuerpo = DecodificaQP(m);
@@ -145,6 +145,7 @@ Sumidero* AccesoDni::sumidero_ = nullptr;
 const char* const kEnviado = "Hemos enviado a ";
 const char* const kActivado = "est\xE1 activado";
 const char* const kNoCoincide = "no es el \xFAltimo enviado";
+const char* const kUsado = "ya se us\xF3";
 const char* const kCaducado = "ha caducado";
 const char* const kClaveMal = "o la contrase\xF1" "a no son correctos";
 const char* const kPendiente = "a\xFAn no est\xE1 confirmado";
@@ -170,7 +171,8 @@ TEST_F(AccesoDni, RegistroConfirmacionEntradaEInforme) {
   EXPECT_TRUE(Contiene(Entra(dni, "clave.buena1"), kPendiente));
   EXPECT_TRUE(Contiene(Confirma(dni, primero), kNoCoincide));
   EXPECT_TRUE(Contiene(Confirma(dni, segundo), kActivado));
-  EXPECT_TRUE(Contiene(Confirma(dni, segundo), kNoCoincide));  // a code confirms once
+  EXPECT_TRUE(Contiene(Confirma(dni, segundo), kUsado));  // a code confirms once
+  EXPECT_FALSE(Contiene(Confirma(dni, segundo), kActivado));
 
   EXPECT_TRUE(Contiene(Entra(dni, "otra"), kClaveMal));
   Answer lista = Entra(dni, "CLAVE.BUENA1");
@@ -188,7 +190,13 @@ TEST_F(AccesoDni, RegistroConfirmacionEntradaEInforme) {
 
   // A report from the list, then a report of somebody else with the same session.
   std::smatch r;
-  ASSERT_TRUE(std::regex_search(lista.body, r, std::regex("varuvaro\\?ACCION=INFORMEWEB&KODE=([0-9A-F]+)&SESSION=([^\"]+)\"")))
+  // The report's button posts its code and the session: neither is in an address.
+  EXPECT_EQ(lista.body.find("SESSION="), std::string::npos);
+  ASSERT_TRUE(std::regex_search(lista.body, r, std::regex("<form class=\"en-linea\" method=\"post\" action=\"varuvaro\" "
+                                                          "target=\"_blank\"><input type=\"hidden\" name=\"ACCION\" "
+                                                          "value=\"INFORMEWEB\"><input type=\"hidden\" name=\"KODE\" "
+                                                          "value=\"([0-9A-F]+)\"><input type=\"hidden\" name=\"SESSION\" "
+                                                          "value=\"([^\"]+)\">")))
       << lista.body;
   std::string kode = r[1].str(), sesion = r[2].str();
   EXPECT_TRUE(std::regex_match(sesion, std::regex("[0-9]{14}_" + dni + "_[0-9A-F]{32}"))) << sesion;

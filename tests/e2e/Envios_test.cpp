@@ -286,9 +286,14 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
   Envio("C02", Dia(1), 9030, 1, 0);
   std::string admin = Sesion("ACCION=ACCESO&USR=ADMIN&PWD=demo-admin");
   Answer r = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01&SESIONID=" + admin);
-  const std::string cabecera =
-      "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"public/css/estilo.css\"></head><body>";
+  // A page of the portal: language, title, head, and a way back to the menu.
+  const std::string cabecera = "<!DOCTYPE html>\r\n<html lang=\"es\"><head>";
   ASSERT_EQ(r.body.substr(0, cabecera.size()), cabecera) << r.body.substr(0, 400);
+  EXPECT_NE(r.body.find("<title>Resultados de Laboratorio - Env\xEDos a centros</title>"), std::string::npos);
+  EXPECT_NE(r.body.find("<header class=\"cabecera\">"), std::string::npos) << r.body.substr(0, 900);
+  const std::string pie = "\r\n<form method=\"post\" action=\"varuvaro\"><input type=\"hidden\" name=\"ACCION\" "
+                          "value=\"MENU\"><input type=\"hidden\" name=\"SESIONID\" value=\"" + admin + "\">";
+  EXPECT_NE(r.body.find(pie), std::string::npos) << r.body.substr(r.body.size() - 400);
   EXPECT_EQ(r.body.substr(r.body.size() - 14), "</body></html>");
 
   std::string vivos = std::string(" FROM ADATOS A WHERE A.DEMO0='C01' AND A.GLOBAL='A' AND A.FECHA>") +
@@ -299,7 +304,7 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE CENTRO='C02'"), "1");
   std::string lineas;
   for (const auto& f : analisis) lineas += Parte(f, 0) + " - " + vv::TextoFecha(std::atoi(Parte(f, 1).c_str())) + "<br>";
-  EXPECT_NE(r.body.find(lineas + "</body></html>"), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find(lineas + pie), std::string::npos) << r.body;
   // complete exactly when no result is pending; sent when also every result is printed
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB E WHERE E.CENTRO='C01' AND E.COMPLETO=1 AND EXISTS "
                   "(SELECT 1 FROM AVALOR V WHERE V.SID=E.SID AND V.FECHA=E.FECHA AND V.BAJA=" +

@@ -3,11 +3,13 @@
 // pending and out-of-range values, the lists' button, bad fields, and the
 // refusal of a patient the session may not see; and the links of the user's
 // folder (tag DIR).
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Site.h"
+#include "kernel/Cifrado.h"
 #include "platform/Files.h"
 
 namespace vv {
@@ -85,6 +87,15 @@ Site* Evolucion::site_ = nullptr;
 std::string* Evolucion::pena_ = nullptr;
 
 const std::string kVacia = "<td>&nbsp;</td>";
+const std::string kGlucosa =
+    "<th align=left class=cabeza>Glucosa<br><span class=unidades>mg/dL</span> <span class=rango>(70 - 110)</span></th>";
+
+// The start of the button to the evolution page from `pos`, up to its picture.
+std::string Boton(const std::string& sesion, const std::string& pos) {
+  return "<form class=\"en-linea\" method=\"post\" action=\"varuvaro\"><input type=\"hidden\" name=\"SESIONID\" value=\"" +
+         sesion + "\"><input type=\"hidden\" name=\"ACCION\" value=\"EVOLUCION\"><input type=\"hidden\" name=\"PID\" "
+         "value=\"EVO1\"><input type=\"hidden\" name=\"POS\" value=\"" + pos + "\"><button type=\"submit\" class=\"pagina\">";
+}
 
 TEST_F(Evolucion, DiezAnalisisPorPaginaConEnlaces) {
   Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=0");
@@ -95,31 +106,75 @@ TEST_F(Evolucion, DiezAnalisisPorPaginaConEnlaces) {
             std::string::npos)
       << b;
   EXPECT_EQ(b.find("aleft.png"), std::string::npos);
-  EXPECT_NE(b.find("&nbsp; &nbsp; &nbsp; <a href=\"varuvaro?accion=EVOLUCION&usr=DRAPENA&SESIONID=" + *pena_ +
-                   "&pid=EVO1&pos=10\"><img src=\"public/images/aright.png\" width=32></a>"),
+  // Paging posts the session; no address of the page carries it.
+  EXPECT_NE(b.find("&nbsp; &nbsp; &nbsp; " + Boton(*pena_, "10") + "<img src=\"public/images/aright.png\""),
             std::string::npos)
       << b;
-  // The patient's name is shown as text.
-  EXPECT_NE(b.find("P&lt;b&gt;REZ O'NEIL, ANA"), std::string::npos) << b;
+  EXPECT_EQ(b.find("SESIONID="), std::string::npos);
+  // The portal's page: its head, the patient's name as text, menu and exit.
+  EXPECT_NE(b.find("<html lang=\"es\">"), std::string::npos);
+  EXPECT_NE(b.find("<header class=\"cabecera\">"), std::string::npos);
+  EXPECT_NE(b.find("de ANA P&lt;b&gt;REZ O'NEIL</h2>"), std::string::npos) << b;
+  EXPECT_NE(b.find("onclick=\"return menu()\""), std::string::npos);
   // Section headings: each level's title is the one under its own parents
   // (second-level code 01 exists under haematology too).
   EXPECT_NE(b.find("<tr><td colspan=11><b><big>BIOQU\xCD" "MICA</big></b><br><b>Bioqu\xED" "mica general</b></td></tr>"
-                   "<tr class=tres><th align=left class=cabeza>Glucosa</th>"),
+                   "<tr class=tres>" + kGlucosa),
             std::string::npos)
       << b;
   // Newest glucose out of range, the next one pending, then plain values.
-  EXPECT_NE(b.find("<th align=left class=cabeza>Glucosa</th><td align=right><b class=rojo>250</b>&nbsp;</td>"
+  EXPECT_NE(b.find(kGlucosa + "<td align=right><b class=rojo>250</b>&nbsp;</td>"
                    "<td align=right>Pendiente&nbsp;</td><td align=right>92&nbsp;</td>"),
             std::string::npos)
       << b;
   // Cholesterol in the third and fifth columns only, under its own section.
   EXPECT_NE(b.find("<tr><td colspan=11><b>Perfil lip\xED" "dico</b></td></tr><tr class=dos>"
-                   "<th align=left class=cabeza>Colesterol total</th>" + kVacia + kVacia +
+                   "<th align=left class=cabeza>Colesterol total<br><span class=unidades>mg/dL</span> "
+                   "<span class=rango>(Inf. 200) Deseable</span></th>" + kVacia + kVacia +
                    "<td align=right>182&nbsp;</td>" + kVacia + "<td align=right>180&nbsp;</td>" + kVacia + kVacia +
                    kVacia + kVacia + kVacia + "</tr>"),
             std::string::npos)
       << b;
-  EXPECT_EQ(b.substr(b.size() - 27), "</tr></table></body></html>");
+  EXPECT_NE(b.find("</tr></table>\r\n</div>"), std::string::npos);
+  EXPECT_EQ(b.substr(b.size() - 16), "</body></html>\r\n");
+}
+
+// Under the table, a chart per test drawn as the graphs document draws it,
+// with the values it shows in words; validated values only. The graphs
+// document of the newest analysis is one button away.
+TEST_F(Evolucion, GraficoPorPruebaYBotonDelDocumentoDeGraficos) {
+  Answer a = Pide(*pena_, "ACCION=EVOLUCION&PID=EVO1&POS=0");
+  const std::string& b = a.body;
+  EXPECT_EQ(Cuenta(b, "<figure class=grafico>"), 2u) << b.substr(0, 600);
+  const std::string img = "<figure class=grafico><img src=\"data:image/png;base64,";
+  size_t i = b.find(img);
+  ASSERT_NE(i, std::string::npos);
+  size_t fin = b.find('"', i + img.size());
+  std::string png = DecodificaBase64(b.substr(i + img.size(), fin - i - img.size()));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xE0", 8));  // 640 x 480
+  const std::string alt = "\" width=640 height=480 alt=\"Gr\xE1" "fico de Glucosa (mg/dL): 250 el 01/03/2021; 92 el "
+                          "01/01/2021; 91 el 01/12/2020; 90 el 01/11/2020; 89 el 0";
+  EXPECT_EQ(b.substr(fin, alt.size()), alt);
+  EXPECT_NE(b.find("Gr\xE1" "fico de Colesterol total (mg/dL): 182 el 01/01/2021; 180 el 01/11/2020."), std::string::npos);
+
+  const std::string boton = "<form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\">"
+                            "<input type=\"hidden\" name=\"SESIONID\" value=\"" + *pena_ + "\"><input type=\"hidden\" "
+                            "name=\"ACCION\" value=\"INFORME\"><input type=\"hidden\" name=\"TIPO\" value=\"G\"><input "
+                            "type=\"hidden\" name=\"XSID\" value=\"9014\"><input type=\"hidden\" name=\"XFECHA\" "
+                            "value=\"20210301\"><button type=\"submit\">Gr\xE1" "ficos en PDF";
+  EXPECT_NE(b.find(boton), std::string::npos) << b.substr(0, 3000);
+
+  // The button's request gives the graphs document.
+  Answer g = site_->Post("SESIONID=" + *pena_ + "&ACCION=INFORME&TIPO=G&XSID=9014&XFECHA=20210301");
+  std::smatch r;
+  ASSERT_TRUE(std::regex_search(g.body, r, std::regex("url=(pdf/[^\"]+\\.pdf)"))) << g.body.substr(0, 800);
+  std::string pdf = site_->CgiBin() + r[1].str();
+  std::string texto = Shell("pdftotext -enc Latin1 '" + pdf + "' - ");
+  size_t titulo = texto.find("Gr\xE1" "ficos de las pruebas");
+  ASSERT_NE(titulo, std::string::npos) << texto;
+  EXPECT_NE(texto.find("Glucosa", titulo), std::string::npos) << texto;
 }
 
 TEST_F(Evolucion, SegundaPaginaMuestraLosCincoMasAntiguos) {
@@ -128,10 +183,7 @@ TEST_F(Evolucion, SegundaPaginaMuestraLosCincoMasAntiguos) {
   EXPECT_EQ(Cuenta(b, "<th align=center>"), 5u) << b;
   EXPECT_NE(b.find("<th align=center>9004<br>1/May/2020</th>"), std::string::npos) << b;
   EXPECT_NE(b.find("<th align=center>9000<br>1/Ene/2020</th><tr>"), std::string::npos) << b;
-  EXPECT_NE(b.find("<a href=\"varuvaro?accion=EVOLUCION&usr=DRAPENA&SESIONID=" + *pena_ +
-                   "&pid=EVO1&pos=0\"><img src=\"public/images/aleft.png\" width=32></a>"),
-            std::string::npos)
-      << b;
+  EXPECT_NE(b.find(Boton(*pena_, "0") + "<img src=\"public/images/aleft.png\""), std::string::npos) << b;
   EXPECT_EQ(b.find("aright.png"), std::string::npos);
   EXPECT_NE(b.find("<tr><td colspan=6>"), std::string::npos) << b;
   EXPECT_EQ(b.find("Colesterol"), std::string::npos);
@@ -149,7 +201,11 @@ TEST_F(Evolucion, BotonDeLasListasYCamposMalos) {
     Answer r = Pide(*pena_, std::string("ACCION=EVOLUCION&PID=EVO1&POS=") + c.pos);
     EXPECT_EQ(r.exitCode, 0) << c.pos;
     EXPECT_EQ(Cuenta(r.body, "<th align=center>"), c.columnas) << c.pos;
-    EXPECT_NE(r.body.find("</table></body></html>"), std::string::npos) << c.pos;
+    EXPECT_NE(r.body.find("</tr></table>"), std::string::npos) << c.pos;
+    EXPECT_NE(r.body.find("</body></html>"), std::string::npos) << c.pos;
+    // A page with nothing to draw has no graphs button and no placeholder left.
+    EXPECT_EQ(r.body.find("[BOTONGRAFICOS]"), std::string::npos) << c.pos;
+    EXPECT_EQ(r.body.find("name=\"TIPO\" value=\"G\"") == std::string::npos, c.columnas == 0) << c.pos;
   }
 }
 

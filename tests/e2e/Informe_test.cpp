@@ -132,3 +132,16 @@ TEST_F(InformeAdmin, UnAnalisisSinResultadosEsUnaPaginaSinElAviso) {
   EXPECT_NE(vv::ReadWholeFile(html).value_or("").find("\xA1Nada que informar!"), std::string::npos);
   EXPECT_EQ(Shell("pdftotext " + pdf + " - | grep -c 'Nada que informar'"), "0\n");
 }
+
+// The installer names the site as mksite made it (its top folder) or the
+// program's own folder: both reach the same database.
+TEST_F(InformeAdmin, ElSitioSeNombraPorSuCarpetaOPorSuCgiBin) {
+  for (const std::string& dir : {sitio->Dir(), sitio->Dir() + "/", sitio->CgiBin()}) {
+    int rc = 0;
+    std::string out = Shell(sitio->CgiBin() + "varuvaro-admin --site " + dir +
+                                " informe 999999 20240101 --html /dev/null 2>&1",
+                            &rc);
+    EXPECT_EQ(rc, 1) << dir;
+    EXPECT_NE(out.find("No existe el an\xE1lisis 999999"), std::string::npos) << dir << ": " << out;
+  }
+}

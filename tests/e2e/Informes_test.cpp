@@ -209,6 +209,10 @@ TEST_P(InformesTest, AnalisisIncompletoMuestraLaPaginaDelLaboratorio) {
   Answer r = Informe(Sesion("DRIBANEZ", "ibanez2024"), Parte(a, 0), Parte(a, 1));
   EXPECT_NE(r.body.find("a\xFAn no est\xE1 completo"), std::string::npos) << r.body.substr(0, 600);
   EXPECT_NE(r.body.find(Parte(a, 0)), std::string::npos);
+  // A page of the portal: its language, title, head and a way back.
+  for (const char* trozo : {"<html lang=\"es\">", "<title>Resultados de Laboratorio - An\xE1lisis incompleto</title>",
+                            "<header class=\"cabecera\">", "name=\"ACCION\" value=\"MENU\"", "Volver al men\xFA"})
+    EXPECT_NE(r.body.find(trozo), std::string::npos) << trozo << "\n" << r.body.substr(0, 900);
   EXPECT_EQ(PdfDe(r), "");
   EXPECT_EQ(PdfsEnSitio(), ficheros);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "Site.h"
+#include "platform/Files.h"
 
 using vv::test::Lineas;
 using vv::test::PuertoLibre;
@@ -55,6 +56,17 @@ TEST(Lighttpd, ServesTheProgramAndClosesItsDirectory) {
   EXPECT_NE(menu.find("Consulta de Resultados"), std::string::npos);
   std::string tipo = Shell("curl -s -o /dev/null -w '%{content_type}' '" + base + "/cgi-bin/varuvaro'");
   EXPECT_EQ(tipo, "text/html");
+
+  // A generated file is kept by no cache; one already purged answers with
+  // the portal's page that says how to ask for it again.
+  vv::WriteWholeFile(s.CgiBin() + "pdf/generado.pdf", "%PDF-1.4\n");
+  std::string cab = Shell("curl -s -D - -o /dev/null '" + base + "/cgi-bin/pdf/generado.pdf'");
+  EXPECT_NE(cab.find("Cache-Control: no-store"), std::string::npos) << cab;
+  EXPECT_NE(cab.find(" 200 "), std::string::npos) << cab;
+  EXPECT_EQ(codigo("/cgi-bin/pdf/borrado.pdf"), "404");
+  std::string borrado = Shell("curl -s '" + base + "/cgi-bin/pdf/borrado.pdf'");
+  EXPECT_NE(borrado.find("Este informe ya no est\xE1 disponible"), std::string::npos) << borrado;
+  EXPECT_EQ(codigo("/cgi-bin/pdf/borrado.txt"), "403");
 }
 
 // Bodies through the web server: a form of tens of thousands of tiny fields

@@ -187,7 +187,7 @@ TEST_F(ListasProgramaTest, SolicitudesYDerechos) {
   pid.pop_back();
   Answer h = site_->Get("ACCION=HISTORIA&PID=" + pid + "&SESIONID=" + s);
   EXPECT_NE(h.body.find("onclick=\"peticion(5001,'" + hoy + "')\""), std::string::npos) << h.body;
-  EXPECT_NE(h.body.find("<td>Analisis</td>"), std::string::npos) << h.body;
+  EXPECT_NE(h.body.find("<td>An\xE1lisis</td>"), std::string::npos) << h.body;
 
   // The request form, also for a record number the look-up does not find.
   for (const std::string& q : {std::string("ACCION=PETICION&FECHA=") + hoy, std::string("ACCION=HISTORIA&PID=NOEXISTE")}) {

@@ -395,9 +395,11 @@ TEST_F(ListasTest, PaginacionAlcanzaTodasLasFilas) {
   EXPECT_EQ(m->ListaResultados.size(), 0u);
   auto p = Modulo();
   Lista(*p, {{"DEMOS", "PAG"}, {"DESDE", "0"}});
+  // The next page posts the session: no address carries it.
   EXPECT_EQ(p->TextoSiguiente,
-            "<a href=\"?accion=lista&amp;Demos=PAG&amp;desde=20&amp;SESIONID=S1\" border=0 title=\"Siguientes\">"
-            "<img src=\"public/images/Siguiente.png\" width=16 ></a>");
+            "<a href=\"#\" border=0 title=\"Siguientes\" onclick=\"return enviaConSesion({accion: 'lista', Demos: "
+            "'PAG', desde: '20', SESIONID: 'S1'})\"><img src=\"public/images/Siguiente.png\" width=16 "
+            "alt=\"Siguientes\"></a>");
 }
 
 TEST_F(ListasTest, FiltroSoloSiEsDelUsuario) {
@@ -611,7 +613,7 @@ TEST_F(ListasTest, InformesRecientesDelPaciente) {
   auto m = Modulo();
   m->ListCampos.Pon("PID", "1001");
   std::string html = EtiquetaLista(*m, "INFORMES");
-  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td>"
+  EXPECT_EQ(html.rfind("<tr class=\"cablistado\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td>"
                        "<td>Pruebas</td><td>&nbsp;</td></tr>", 0), 0u) << html;
   EXPECT_NE(html.find("<tr class=\"impar\" valign=\"top\"><td align=\"center\"><img src=\"public/images/azul.gif\""),
             std::string::npos) << html;

@@ -1,14 +1,17 @@
 // Walks through the request form and the administration pages in a real
 // browser (headless Chromium) on a demo site served by lighttpd: a doctor
-// fills in and sends the demo request form and gets the appointment sheet;
-// the administrator creates a group and a user, who then logs in and sees
-// what the group allows. A page of the site's web root drives the pages in
-// a frame, step by step, as a person would: typing, ticking, clicking.
+// sends the demo request form with only a record number and is told beside
+// each field what is missing, then fills it in and gets the appointment
+// sheet, with names and a request number; the administrator creates a group
+// and a user, who then logs in and sees what the group allows. A page of the
+// site's web root drives the pages in a frame, step by step, as a person
+// would: typing, ticking, clicking.
 // Screenshots are left in the build directory (solicitud-*.png).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -94,7 +97,15 @@ TEST_F(NavegadorFormularios, ADoctorFillsInAndSendsTheRequestForm) {
   std::string fin = Recorre("doctora", std::string(kEntraDoctora) +
       "function(d) { pulsa(d, 'input[alt=\"Solicitud de An\\u00e1lisis\"]'); },\n"
       "function(d) { pulsa(d, 'input[alt^=\"Crear Solicitud\"]'); },\n"
+      "function(d) { pon(d, 'PID', '777001'); pulsa(d, 'button[type=submit]'); },\n"
       "function(d) {\n"
+      "  var apellido = campo(d, 'APE1'), motivo = d.getElementById('error-APE1');\n"
+      "  if (!motivo || apellido.getAttribute('aria-describedby') !== 'error-APE1' ||\n"
+      "      apellido.getAttribute('aria-invalid') !== 'true') throw new Error('sin motivo junto al apellido');\n"
+      "  if (d.querySelector('.mensaje').textContent.indexOf('La solicitud no se ha enviado') !== 0)\n"
+      "    throw new Error('sin aviso de la solicitud rechazada');\n"
+      "  if (campo(d, 'PID').value !== '777001') throw new Error('la historia se perdi\u00f3');\n"
+      "  if (d.getElementById('error-PID')) throw new Error('la historia no falta');\n"
       "  pon(d, 'PID', '777001'); pon(d, 'APE1', 'Garc\\u00eda'); pon(d, 'APE2', 'L\\u00f3pez');\n"
       "  pon(d, 'NOMBRE', 'Luc\\u00eda'); pon(d, 'FNAC', '03/05/1971');\n"
       "  d.querySelector('input[name=SEXO][value=M]').click();\n"
@@ -120,7 +131,9 @@ TEST_F(NavegadorFormularios, ADoctorFillsInAndSendsTheRequestForm) {
   // Shown as text (the dump writes the text's "<" as "&lt;" again).
   EXPECT_NE(fin.find("Observaciones;Ayunas &lt;script&gt;alert(1)&lt;/script&gt;|"), std::string::npos) << fin;
   EXPECT_NE(fin.find("|HEMOGRAMA,GLU,PLIP,UROC|U|Urgente|"), std::string::npos) << fin;
-  EXPECT_NE(fin.find("dico;M01;Centro;PRIV;"), std::string::npos) << fin;
+  // The sheet names doctor and centre and carries its request number.
+  EXPECT_NE(fin.find("dico;Dra. Ana Pe\xC3\xB1" "a Castell\xC3\xB3;Centro;Consultas privadas;"), std::string::npos) << fin;
+  EXPECT_TRUE(std::regex_search(fin, std::regex("Solicitud;[0-9]{10};N"))) << fin;
   // The sheet's own scripts only (its inline one and the portal's shared
   // file): the typed one stayed text.
   EXPECT_EQ(fin.substr(fin.rfind('|')), "|2") << fin;

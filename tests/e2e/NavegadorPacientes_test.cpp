@@ -42,7 +42,8 @@ TEST(NavegadorPacientes, FormulariosYListaEnEscritorioYMovil) {
     EXPECT_NE(dom.find(accion), std::string::npos) << accion;
   std::string lista = Shell(chromium(1280) + "--dump-dom '" + entra + "' 2>/dev/null");
   EXPECT_NE(lista.find("Mu\xC3\xB1oz Pe\xC3\xB1" "a, Jos\xC3\xA9"), std::string::npos) << lista.substr(0, 1500);
-  EXPECT_NE(lista.find("ACCION=INFORMEWEB"), std::string::npos);
+  EXPECT_NE(lista.find("value=\"INFORMEWEB\""), std::string::npos);
+  EXPECT_EQ(lista.find("SESSION="), std::string::npos);
   for (int ancho : {1280, 390}) {
     for (const auto& [pagina, url] : {std::pair{"pacientes", formularios}, std::pair{"dnilista", entra}}) {
       SCOPED_TRACE(std::string(pagina) + " " + std::to_string(ancho));

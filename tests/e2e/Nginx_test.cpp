@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "Site.h"
+#include "platform/Files.h"
 
 namespace vv::test {
 namespace {
@@ -122,6 +123,14 @@ TEST(Nginx, SirveElProgramaResidenteYCierraSuDirectorio) {
   ASSERT_FALSE(sesion.empty()) << menu.substr(0, 300);
   EXPECT_NE(menu.find("Consulta de Resultados"), std::string::npos);
   EXPECT_EQ(SesionDe(curl("", "/cgi-bin/varuvaro?ACCION=MENU&SESIONID=" + sesion)), sesion);
+
+  // A generated file is kept by no cache; one already purged answers with
+  // the portal's page that says how to ask for it again.
+  vv::WriteWholeFile(s.CgiBin() + "pdf/generado.csv", "a;b\r\n");
+  std::string cab = curl("-D - -o /dev/null", "/cgi-bin/pdf/generado.csv");
+  EXPECT_NE(cab.find("Cache-Control: no-store"), std::string::npos) << cab;
+  EXPECT_EQ(curl("-o /dev/null -w '%{http_code}'", "/cgi-bin/pdf/borrado.pdf"), "404");
+  EXPECT_NE(curl("", "/cgi-bin/pdf/borrado.pdf").find("Este informe ya no est\xE1 disponible"), std::string::npos);
 
   std::string patron = Quote("^" + s.Dir() + "/cgi-bin/varuvaro$");
   EXPECT_FALSE(Shell("pgrep -f " + patron).empty());

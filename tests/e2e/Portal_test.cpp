@@ -120,7 +120,8 @@ TEST_F(Portal, RechazosQueSeEntienden) {
 }
 
 // Salir removes the session file; the old identifier is refused afterwards
-// and the answer is the login page.
+// and the answer is the login page, which says the user left (also to the
+// browser's Back, which asks again since no page of the session is kept).
 TEST_F(Portal, SalirCierraLaSesionEnElServidor) {
   Answer menu = site_->Get("ACCION=ACCESO&USR=DRAPENA&PWD=pena2024");
   std::string id = SesionDe(menu);
@@ -131,12 +132,17 @@ TEST_F(Portal, SalirCierraLaSesionEnElServidor) {
 
   Answer salir = site_->Post("ACCION=SALIR&SESIONID=" + id);
   EXPECT_TRUE(Contiene(salir, "name=\"ACCION\" value=\"ACCESO\"")) << salir.body.substr(0, 800);
-  EXPECT_TRUE(Contiene(salir, "Sesi\xF3n cerrada"));
+  EXPECT_TRUE(Contiene(salir, "Ha salido del portal"));
   EXPECT_FALSE(std::filesystem::exists(fichero));
+  EXPECT_EQ(menu.Header("Cache-Control"), "no-store");
+  EXPECT_EQ(salir.Header("Cache-Control"), "no-store");
 
   Answer despues = site_->Get("ACCION=MENU&SESIONID=" + id);
-  EXPECT_TRUE(Contiene(despues, "Sesi\xF3n caducada: vuelva a entrar")) << despues.body.substr(0, 800);
+  EXPECT_TRUE(Contiene(despues, "Ha salido del portal")) << despues.body.substr(0, 800);
+  EXPECT_FALSE(Contiene(despues, "Sesi\xF3n caducada"));
   EXPECT_FALSE(Contiene(despues, "Men\xFA principal"));
+  // A session that was never opened still reads as expired.
+  EXPECT_TRUE(Contiene(site_->Get("ACCION=MENU&SESIONID=" + id + "X"), "Sesi\xF3n caducada"));
   // An identifier that cannot name a session file removes nothing.
   EXPECT_EQ(site_->Get("ACCION=SALIR&SESIONID=..%2Fcgi-bin%2Fvaruvaro").exitCode, 0);
   EXPECT_TRUE(std::filesystem::exists(site_->CgiBin() + "varuvaro"));

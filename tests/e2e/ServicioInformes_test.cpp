@@ -84,10 +84,14 @@ TEST_F(ServicioInformesTest, ListaExternaDeUnCentro) {
   for (const char* sid : {"7001", "7002", "7003"})
     EXPECT_NE(a.body.find(std::string("<TD align=\"right\">") + sid + "</TD>"), std::string::npos) << sid;
   EXPECT_EQ(a.body.find("7101"), std::string::npos);
-  EXPECT_NE(a.body.find("<TD align=\"center\"><a href=\"varuvaro.exe?ACCION=INFORMESGLAC&KODE=" + Kode(7001, 20240301) +
-                        "&CENTRO=VORTANELA&SESSION=" + s + "\" target=_BLANK><img src=\"pdf.png\"></a></td>"),
+  // The report's button posts its code, centre and session: none is in an address.
+  EXPECT_NE(a.body.find("<td><form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\"><input "
+                        "type=\"hidden\" name=\"ACCION\" value=\"INFORMESGLAC\"><input type=\"hidden\" name=\"KODE\" "
+                        "value=\"" + Kode(7001, 20240301) + "\"><input type=\"hidden\" name=\"CENTRO\" value=\"VORTANELA\">"
+                        "<input type=\"hidden\" name=\"SESSION\" value=\"" + s + "\">"),
             std::string::npos)
       << a.body;
+  EXPECT_EQ(a.body.find("SESSION="), std::string::npos);
   EXPECT_NE(a.body.find("Total An\xE1lisis: 3"), std::string::npos);
 }
 

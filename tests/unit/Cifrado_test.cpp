@@ -119,4 +119,11 @@ TEST(Cifrado, Base64) {
   EXPECT_EQ(DecodificaBase64(""), "");
   EXPECT_EQ(DecodificaBase64("JVBERi0x"), "%PDF-1");
   EXPECT_THROW(DecodificaBase64("SG9s*"), Error);
+  // Every tail length, and bytes above 0x7F, go there and back.
+  struct { const char* claro; const char* codificado; } casos[] = {
+      {"", ""}, {"H", "SA=="}, {"Ho", "SG8="}, {"Hola", "SG9sYQ=="}, {"%PDF-1", "JVBERi0x"}, {"\xFF\xFE\x89", "//6J"}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(CodificaBase64(c.claro), c.codificado) << c.claro;
+    EXPECT_EQ(DecodificaBase64(c.codificado), c.claro) << c.codificado;
+  }
 }

@@ -94,7 +94,7 @@ TEST_F(Correo, MensajeHtmlConCabecerasYCuerpoExacto) {
   ASSERT_EQ(msgs.size(), 1u);
   const std::string& t = msgs[0];
   for (const char* esperado :
-       {"From: \"lab@example.org\" <lab@example.org>", "To: =?windows-1252?Q?Autom=E1tico?= <paciente@example.org>",
+       {"From: \"lab@example.org\" <lab@example.org>", "To: <paciente@example.org>",
         "Subject: =?windows-1252?Q?Prueba_=E1?=", "Content-Type: text/html; charset=windows-1252", "Message-ID: <",
         "Date: ", "<p>Resultado: a=3Db</p>", "SMTPSRV=3Dotro", "Caf=E9"})
     EXPECT_NE(t.find(esperado), std::string::npos) << esperado << "\n" << t;

@@ -510,6 +510,19 @@ TEST_P(Informe, FirmantesPorJerarquiaYDobleValidacion) {
   EXPECT_EQ(Token("MODO_INFORME"), "PARCIAL");
 }
 
+// A signer is named only for validated results: an analysis whose lines all
+// print "Pendiente" names nobody, neither the analysis' nor the laboratory's
+// signer.
+TEST_P(Informe, SinResultadosValidadosNoHayFirmante) {
+  ASSERT_EQ(Token("FIRMA_NOMBRE"), "<XZ>Dra. Ana Ruiz</XZ>");
+  sitio->Ejecuta("UPDATE AVALOR SET STATUS='P'");
+  EXPECT_EQ(Token("FIRMA_NOMBRE"), "");
+  EXPECT_EQ(Token("FIRMA_INICIALES"), "");
+  // One validated line is enough for its signer to be named.
+  sitio->Ejecuta("UPDATE AVALOR SET STATUS='V' WHERE PRUEBA='COL'");
+  EXPECT_EQ(Token("FIRMA_NOMBRE"), "<XZ>Dr. Luis Gil</XZ>");
+}
+
 TEST_P(Informe, ValoresDelComentario) {
   sitio->Ejecuta("UPDATE AVALOR SET COMENTARIO='ANTICOAGULANTE=SIN4\r\nDIAGNOSTICO=FA\r\n12/01/2024=1\r\n"
                  "19/01/2024=0.5' WHERE PRUEBA='GLU'");

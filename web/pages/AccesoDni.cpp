@@ -28,6 +28,7 @@
 #include "web/Viduzaduda.h"
 #include "web/pages/Correo.h"
 #include "web/pages/Eventos.h"
+#include "web/pages/Listas.h"
 
 namespace vv {
 
@@ -68,6 +69,13 @@ std::string Pagina(TVIDUZADUDA& m, const std::string& nombre, const Reemplazos& 
 
 std::string PaginaDni(TVIDUZADUDA& m, const std::string& nombre, const std::string& dni) {
   return Pagina(m, nombre, {{"[DNI]", EscapaTexto(dni)}});
+}
+
+// An account confirmed and with no confirmation pending: the link came back
+// after it was used (a second click, the mail opened again). Sites laid out
+// before that page existed keep answering with the mismatch page.
+std::string PaginaEnlaceUsado(TVIDUZADUDA& m) {
+  return FindFileNoCase(m.DirPrograma, "UsadoDNI.htm") ? "UsadoDNI.htm" : "NoCoincideDNI.htm";
 }
 
 // An identity number as the tables keep it: letters and digits only, so it
@@ -306,9 +314,8 @@ std::string ListaPropia(TVIDUZADUDA& m, const std::string& dni, const std::strin
     std::string celdas;
     for (int c : campos) celdas += "<td>" + EscapaTexto(demos.Valor(std::to_string(c))) + "</td>";
     if (estado == "C" || estado == "I")
-      celdas += "<td><a href=\"varuvaro?ACCION=INFORMEWEB&KODE=" +
-                CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) + "&SESSION=" + sesion +
-                "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
+      celdas += BotonInformeEnlace("INFORMEWEB", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave),
+                             "", sesion, sid);
     else
       celdas += estado == "B" ? "<td>&nbsp;</td>" : "<td>-</td>";
     lista += Fila(i % 2 == 0 ? "par" : "impar", Imagen(estado[0]), sid, static_cast<int>(IntDef(fecha, 0)), celdas);
@@ -331,10 +338,8 @@ std::string ListaServicio(TVIDUZADUDA& m, const std::string& dni, const std::str
     std::string fecha = p[0].substr(0, 8), sid = Trim(p[1]);
     static const char* const estados = "?NPCI";
     long long e = IntDef(Trim(p[3]), 0);
-    std::string enlace = "<td><a href=\"varuvaro?ACCION=INFORMESGLAC&KODE=" +
-                         CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave) +
-                         "&CENTRO=" + EscapaTexto(centro) + "&SESSION=" + sesion +
-                         "\" target=_BLANK><img src=\"public/images/pdf.png\" alt=\"PDF\"></a></td>";
+    std::string enlace = BotonInformeEnlace(
+        "INFORMESGLAC", CodigoEnlace(IntDef(sid, -1), static_cast<int>(IntDef(fecha, -1)), clave), centro, sesion, sid);
     lista += Fila("", Imagen(e >= 1 && e <= 4 ? estados[e] : 'N'), sid, static_cast<int>(IntDef(fecha, 0)), enlace);
   }
   return lista;
@@ -412,6 +417,7 @@ std::string ConfirmaDNI(TVIDUZADUDA& m, const std::string& dniDado, const std::s
   std::string dni = Upper(Trim(dniDado));
   if (!DniBienFormado(dni)) return PaginaDni(m, "NoCoincideDNI.htm", dni);
   Registro r = LeeRegistro(m, dni);
+  if (r.existe && r.confirmado && r.confirmante.empty()) return PaginaDni(m, PaginaEnlaceUsado(m), dni);
   if (!r.existe || r.confirmante.empty() || r.confirmante != confirma) return PaginaDni(m, "NoCoincideDNI.htm", dni);
   long long edad = EdadConfirmacion(r.confirmante);
   if (edad >= 0 && edad < 86400) {

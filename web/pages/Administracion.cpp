@@ -469,7 +469,7 @@ std::string ListaUsuarios(TVIDUZADUDA& m) {
   std::string html = Rellena(
       m.AplicaSustituciones("<tr class=\"%s\"><td><input type=\"image\" src=\"public/images/crear.gif\" "
                             "border=\"0\" alt=\"Crear Usuario\" onclick=\"return check('')\"></td>"
-                            "<td>C\xF3" "digo</td><td>Nombre</td><td>Grupo</td><td>Ultimo Acceso</td></tr>"),
+                            "<td>C\xF3" "digo</td><td>Nombre</td><td>Grupo</td><td>\xDAltimo Acceso</td></tr>"),
       {"cablistado"});
   db::Query q(m.Conexion(), sql, params);
   size_t n = 0;

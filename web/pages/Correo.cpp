@@ -82,7 +82,9 @@ bool Envia(TVIDUZADUDA& m, const std::string& trabajo) {
   if (msg.to.empty()) return true;
   msg.from = Trim(k.Valor("correo"));
   msg.fromName = msg.from;
-  msg.toName = "Autom\xE1tico";
+  // The patient's own address, with no display name: a fixed name would
+  // greet every patient as someone else.
+  msg.toName.clear();
   msg.subject = Trim(k.Valor("asunto"));
   msg.html = t.cuerpo;
   mail::Server s;

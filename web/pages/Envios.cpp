@@ -43,9 +43,19 @@ constexpr auto kPausaLote = std::chrono::milliseconds(500);
 
 const char kSinAnalisis[] = "Ning\xFAn an\xE1lisis encontrado";
 const char kAccesoDenegado[] = "Acceso denegado";
+// The page around the administrator's start of sends and day list: a page of
+// the portal, with its language, title, head and a way back to the menu.
 const char kCabeceraPagina[] =
-    "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"public/css/estilo.css\"></head><body>";
-const char kPiePagina[] = "</body></html>";
+    "<!DOCTYPE html>\r\n<html lang=\"es\"><head><meta charset=\"windows-1252\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<title>Resultados de Laboratorio - Env\xEDos a centros</title>"
+    "<link rel=\"stylesheet\" type=\"text/css\" href=\"public/css/estilo.css\">"
+    "<script src=\"public/portal.js\"></script></head>\r\n"
+    "<body><#CABECERA><main class=\"ancho\"><div class=\"tarjeta\"><h2>Env\xEDos a centros</h2>\r\n";
+const char kPiePagina[] =
+    "\r\n<form method=\"post\" action=\"varuvaro\"><input type=\"hidden\" name=\"ACCION\" value=\"MENU\">"
+    "<input type=\"hidden\" name=\"SESIONID\" value=\"<#SESIONID>\"><button type=\"submit\">Volver al men\xFA</button>"
+    "</form></div></main></body></html>";
 
 // Letters that mean a pending result; the printed ones are EsInformado's.
 const char kPendientesSQL[] = "('D','F','P','R','d','r')";
@@ -416,7 +426,8 @@ std::string AnalisisDelDia(TVIDUZADUDA& m, const std::string& condicion, int fec
     for (int i = 0; i < 10; ++i) html += "<td>" + EscapaHTML(q.Get(2 + i)) + "</td>";
     html += "</tr>";
   }
-  return html;
+  // Closed here, so what the page puts after the list stays after it.
+  return html + "</table>";
 }
 
 }  // namespace
@@ -436,7 +447,11 @@ void IniciaEnvios(TVIDUZADUDA& m) {
     if (!FechaValida(fecha)) throw Error("Fecha no v\xE1lida: " + Recorta(texto));
     cuerpo = AnalisisDelDia(m, condicion, fecha);
   }
-  m.HtmlSalida = kCabeceraPagina + cuerpo + kPiePagina;
+  // Only the page's own frame holds tags; the rows are data and stay as they are.
+  auto etiquetas = [&](const std::string& nombre, const ParametrosEtiqueta& p) {
+    return PageProducerHTMLTag(m, nombre, p);
+  };
+  m.HtmlSalida = SustituyeEtiquetas(kCabeceraPagina, etiquetas) + cuerpo + SustituyeEtiquetas(kPiePagina, etiquetas);
 }
 
 }  // namespace vv

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kernel/Cifrado.h"
 #include "kernel/Fechas.h"
 #include "kernel/Formato.h"
 #include "kernel/ListaValores.h"
@@ -17,6 +18,8 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Log.h"
+#include "report/Graficos.h"
+#include "web/Plantillas.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Listas.h"
 
@@ -44,7 +47,7 @@ struct Valor {
 };
 
 struct Prueba {
-  std::string descripcion, items, clave, s1, s2, s3;
+  std::string descripcion, items, unidades, clave, s1, s2, s3;
 };
 
 // The patient of the analysis of the lists' evolution button, when the
@@ -106,11 +109,39 @@ std::string RellenaPlantilla(const std::string& plantilla, const std::map<std::s
   return r;
 }
 
-// The link to another page of the same evolution.
-std::string Enlace(TVIDUZADUDA& m, const std::string& pid, int pos, const char* imagen) {
-  return "<a href=\"varuvaro?accion=EVOLUCION&usr=" + UrlCodifica(m.Usuario.Codigo) +
-         "&SESIONID=" + UrlCodifica(m.Usuario.SesionId) + "&pid=" + UrlCodifica(pid) +
-         "&pos=" + std::to_string(pos) + "\"><img src=\"public/images/" + imagen + "\" width=32></a>";
+// A button that posts an action of this session: the session identifier
+// travels in the form's body, never in an address that browsers, proxies
+// and logs keep.
+std::string FormularioSesion(TVIDUZADUDA& m, const std::vector<std::pair<std::string, std::string>>& campos,
+                             const std::string& boton, const char* destino = nullptr) {
+  std::string f = "<form class=\"en-linea\" method=\"post\" action=\"varuvaro\"";
+  if (destino) f += std::string(" target=\"") + destino + "\"";
+  f += "><input type=\"hidden\" name=\"SESIONID\" value=\"" + EscapaTexto(m.Usuario.SesionId) + "\">";
+  for (const auto& [nombre, valor] : campos)
+    f += "<input type=\"hidden\" name=\"" + nombre + "\" value=\"" + EscapaTexto(valor) + "\">";
+  return f + boton + "</form>";
+}
+
+// The button to another page of the same evolution.
+std::string Enlace(TVIDUZADUDA& m, const std::string& pid, int pos, const char* imagen, const char* texto) {
+  return FormularioSesion(m, {{"ACCION", "EVOLUCION"}, {"PID", pid}, {"POS", std::to_string(pos)}},
+                          std::string("<button type=\"submit\" class=\"pagina\"><img src=\"public/images/") + imagen +
+                              "\" width=32 alt=\"\"> " + texto + "</button>");
+}
+
+// The button of the graphs document of an analysis (the report of type G):
+// its tests drawn over the patient's earlier analyses, as a PDF.
+std::string BotonGraficos(TVIDUZADUDA& m, const std::string& sid, const std::string& fecha) {
+  return FormularioSesion(m, {{"ACCION", "INFORME"}, {"TIPO", "G"}, {"XSID", sid}, {"XFECHA", fecha}},
+                          "<button type=\"submit\">Gr\xE1" "ficos en PDF (an\xE1lisis " + EscapaTexto(sid) + " del " +
+                              EscapaTexto(TextoFechaNumerica(static_cast<int>(IntDef(fecha, 0)))) + ")</button>",
+                          "_blank");
+}
+
+// A catalogue text written for the reports, where "[micro]" stands for the
+// Greek letter of the Symbol font, as a web page shows it.
+std::string TextoWeb(const std::string& texto) {
+  return ReemplazaTexto(texto, "[micro]", "\xB5", kReemplazaTodo | kIgnoraMayusculas);
 }
 
 // Catalogue data of a test: description, reference items and its place in
@@ -125,7 +156,7 @@ class Catalogo {
     if (c != cache_.end()) return c->second;
     Prueba p;
     p.descripcion = codigo;
-    db::Query q = k_.Consulta("SELECT DESCRIPCION,ITEMS,GRUPO,ORDEN,SECCION1,SECCION2,SECCION3 FROM PRUEBAS "
+    db::Query q = k_.Consulta("SELECT DESCRIPCION,ITEMS,GRUPO,ORDEN,SECCION1,SECCION2,SECCION3,UNIDADES FROM PRUEBAS "
                               "WHERE CODIGO=? AND BAJA=" + k_.T3000(),
                               {codigo}, 1);
     std::string grupo, orden;
@@ -137,6 +168,7 @@ class Catalogo {
       p.s1 = q.Get(4);
       p.s2 = q.Get(5);
       p.s3 = q.Get(6);
+      p.unidades = TextoWeb(Trim(q.Get(7)));
     }
     p.clave = Rellena(muestra, 10, ' ', false) + Rellena(grupo, 8, '0', true) + Rellena(orden, 6, '0', true) +
               p.s1 + "|" + p.s2 + "|" + p.s3;
@@ -180,12 +212,22 @@ std::string CabeceraSecciones(Catalogo& c, const Prueba& p, const Prueba* anteri
   return std::string();
 }
 
-// The value in its cell: "Pendiente" while pending, in red when the
-// reference ranges of the test mark it.
+// Result states: pending (not validated, in either case of the letter) and
+// validated or printed, the only values a chart draws.
+bool Pendiente(const std::string& status) {
+  char s = PrimerCaracter(status);
+  return s != 0 && std::string_view("DFPRdr").find(s) != std::string_view::npos;
+}
+bool Validado(const std::string& status) {
+  char s = ToUpper1252(PrimerCaracter(status));
+  return s != 0 && std::string_view("GHIJVWY").find(s) != std::string_view::npos;
+}
+
+// The value in its cell: "Pendiente" while pending (an unvalidated value is
+// no result to show), in red when the reference ranges of the test mark it.
 std::string CeldaValor(const Valor& v, const Prueba& p, char sexo, const std::string& fnac) {
   std::string texto;
-  char s = PrimerCaracter(v.status);
-  if (s == 'D' || s == 'F' || s == 'P') {
+  if (Pendiente(v.status)) {
     texto = "Pendiente";
   } else {
     texto = EscapaHTML(v.valor);
@@ -194,6 +236,37 @@ std::string CeldaValor(const Valor& v, const Prueba& p, char sexo, const std::st
       texto = "<b class=rojo>" + texto + "</b>";
   }
   return "<td align=right>" + texto + "&nbsp;</td>";
+}
+
+// The reference range of a test as the reports print it (first line).
+std::string RangoReferencia(const Prueba& p, char sexo, const std::string& edad) {
+  return TextoWeb(Trim(Campo(TextoValRef(sexo, edad, p.items, 1, nullptr, nullptr), 1, '\r')));
+}
+
+// The heading cell of a test row: its name, sample, units and reference range.
+std::string CabeceraPrueba(const Prueba& p, const std::string& muestra, const std::string& vacio,
+                           const std::string& rango) {
+  std::string cab = "<th align=left class=cabeza>" + EscapaHTML(p.descripcion);
+  if (!muestra.empty() && muestra != vacio) cab += "<br>" + EscapaHTML(muestra);
+  if (!p.unidades.empty()) cab += "<br><span class=unidades>" + EscapaTexto(p.unidades) + "</span>";
+  if (!rango.empty()) cab += (p.unidades.empty() ? "<br>" : " ") + std::string("<span class=rango>") + EscapaTexto(rango) + "</span>";
+  return cab + "</th>";
+}
+
+// Charts one page draws at most: each is a picture inside the page.
+constexpr size_t kMaxGraficos = 60;
+
+// The chart of one test over the shown analyses, the same drawing as the
+// graphs document's, inside the page as a picture; its text alternative
+// reads the values (as the table shows them, newest first) with their dates.
+std::string FiguraGrafico(const Prueba& p, const std::string& rango, const std::vector<PuntoEvolucion>& puntos,
+                          const std::vector<std::string>& textos) {
+  std::string alt = "Gr\xE1" "fico de " + p.descripcion + (p.unidades.empty() ? "" : " (" + p.unidades + ")") + ":";
+  for (size_t i = 0; i < puntos.size(); ++i)
+    alt += " " + textos[i] + " el " + TextoFechaNumerica(puntos[i].fecha) + (i + 1 < puntos.size() ? ";" : ".");
+  std::string png = GraficoEvolucion(p.descripcion, p.unidades, rango, puntos, FormatoGrafico::Png);
+  return "<figure class=grafico><img src=\"data:image/png;base64," + CodificaBase64(png) +
+         "\" width=640 height=480 alt=\"" + EscapaTexto(alt) + "\"></figure>\r\n";
 }
 
 }  // namespace
@@ -226,10 +299,11 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
   }
 
   std::string pagina = kInicioPagina;
-  std::string demote;
+  std::string demote, cabeza, pie = "</body></html>";
   std::optional<std::string> plantilla;
   if (auto ruta = FindFileNoCase(m.DirPrograma, "evo.txt")) plantilla = ReadWholeFile(*ruta);
   int total = static_cast<int>(analisis.size());
+  std::map<std::string, std::string> marcas;
   if (plantilla) {
     // The line DEMOTE= names the analysis datum that heads the columns; it
     // is a setting, not part of the page.
@@ -238,19 +312,32 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
       if (StartsWithNoCase(l, "DEMOTE=")) demote = Trim(l.substr(7));
       else texto += l + "\r\n";
     }
-    if (FindNoCase(texto, "<html>") != std::string::npos) pagina.clear();
-    std::map<std::string, std::string> valores = {
+    // A template that is a whole page (an html tag, with attributes or not)
+    // needs no start of its own.
+    size_t html = FindNoCase(texto, "<html");
+    if (html != std::string::npos && html + 5 < texto.size() &&
+        std::string_view("> \t\r\n").find(texto[html + 5]) != std::string_view::npos)
+      pagina.clear();
+    // What follows [PIE] closes the page after the table (the charts, the
+    // end of the portal's page); without it the table ends the page.
+    size_t p = FindNoCase(texto, "[PIE]");
+    if (p != std::string::npos) {
+      pie = texto.substr(p + 5);
+      texto.erase(p);
+    }
+    marcas = {
         {"APE1", EscapaTexto(ape1)},
         {"APE2", EscapaTexto(ape2)},
         {"NOMBRE", EscapaTexto(nombre)},
         {"PID", EscapaTexto(pid)},
         {"FECHA", FormateaFechaHora("dd/mm/yyyy hh:nn", Ahora())},
-        {"ANTES", pos > 0 ? Enlace(m, pid, std::max(pos - kColumnas, 0), "aleft.png") : std::string()},
+        {"ANTES", pos > 0 ? Enlace(m, pid, std::max(pos - kColumnas, 0), "aleft.png", "M\xE1s recientes")
+                          : std::string()},
         {"DESPUES", pos + kColumnas < total
-                        ? "&nbsp; &nbsp; &nbsp; " + Enlace(m, pid, pos + kColumnas, "aright.png")
+                        ? "&nbsp; &nbsp; &nbsp; " + Enlace(m, pid, pos + kColumnas, "aright.png", "Anteriores")
                         : std::string()},
     };
-    pagina += RellenaPlantilla(texto, valores);
+    cabeza = texto;
   } else {
     pagina += "<h2>Informe Evoluci\xF3n</h2>\r\n N\xBA Historia <b>" + EscapaTexto(pid) +
               "</b><table width=95% border=1 cellspacing=0 cellspadding=0><tr class=cabeza><th>Prueba</th>";
@@ -258,6 +345,7 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
 
   // The columns: up to ten analyses from `pos`, and their values.
   std::vector<Valor> valores;
+  std::string columnasHtml;
   int columnas = 0;
   for (int i = pos; i < total && columnas < kColumnas; ++i, ++columnas) {
     const Analisis& a = analisis[static_cast<size_t>(i)];
@@ -266,7 +354,7 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
       std::string d = ListaValores(a.demos).Valor(demote);
       if (!d.empty()) titulo = d;
     }
-    pagina += "<th align=center>" + EscapaTexto(titulo) + "<br>" +
+    columnasHtml += "<th align=center>" + EscapaTexto(titulo) + "<br>" +
               TextoFecha(static_cast<int>(IntDef(a.fecha, 0))) + "</th>";
     db::Query q = k.Consulta("SELECT PRUEBA,MUESTRA,VALOR,STATUS,FECHA FROM AVALOR WHERE SID=? AND FECHA=? AND BAJA=" +
                                  k.T3000(),
@@ -280,48 +368,81 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
     return std::tie(a.prueba, a.muestra, a.columna) < std::tie(b.prueba, b.muestra, b.columna);
   });
 
-  // One row per test and sample, in catalogue order.
+  // One row per test and sample, in catalogue order; the ranges are those of
+  // the patient's age at the newest analysis shown.
+  std::string edad = columnas > 0 ? EdadEnAnalisis(fnac, analisis[static_cast<size_t>(pos)].fecha) : std::string();
+  bool conGraficos = FindNoCase(pie, "[GRAFICOS]") != std::string::npos;
+  // The graphs document is offered for the newest shown analysis that has a
+  // validated number to draw.
+  int columnaGraficos = columnas;
   Catalogo catalogo(k);
   struct Fila {
     std::string clave;
     const Prueba* prueba;
-    std::string cabecera, celdas;
+    std::string cabecera, celdas, grafico;
   };
   std::vector<Fila> filas;
   std::string vacio = k.EsOracle() ? "-" : "";
   for (size_t i = 0; i < valores.size();) {
     const Valor& v0 = valores[i];
     const Prueba& p = catalogo.Busca(v0.prueba, v0.muestra);
-    std::string cab = "<th align=left class=cabeza>" + EscapaHTML(p.descripcion);
-    if (!v0.muestra.empty() && v0.muestra != vacio) cab += "<br>" + EscapaHTML(v0.muestra);
-    cab += "</th>";
+    std::string rango = RangoReferencia(p, sexo, edad);
     std::string celdas;
+    std::vector<PuntoEvolucion> puntos;
+    std::vector<std::string> textos;
     int siguiente = 0;
     size_t j = i;
     for (; j < valores.size() && valores[j].prueba == v0.prueba && valores[j].muestra == v0.muestra; ++j) {
-      int c = static_cast<int>(IntDef(valores[j].columna, 0));
+      const Valor& v = valores[j];
+      int c = static_cast<int>(IntDef(v.columna, 0));
       if (c < siguiente) continue;  // a second value of the same test in one analysis
       for (; siguiente < c; ++siguiente) celdas += "<td>&nbsp;</td>";
-      celdas += CeldaValor(valores[j], p, sexo, fnac);
+      celdas += CeldaValor(v, p, sexo, fnac);
       ++siguiente;
+      auto numero = ParseDouble(Trim(v.valor));
+      if (numero && Validado(v.status)) {
+        columnaGraficos = std::min(columnaGraficos, c);
+        puntos.push_back({static_cast<int>(IntDef(analisis[static_cast<size_t>(pos + c)].fecha, 0)),
+                          analisis[static_cast<size_t>(pos + c)].sid, *numero});
+        textos.push_back(Trim(v.valor));
+      }
     }
     for (; siguiente < columnas; ++siguiente) celdas += "<td>&nbsp;</td>";
-    filas.push_back({p.clave, &p, cab, celdas});
+    std::string grafico;
+    if (conGraficos && !puntos.empty()) grafico = FiguraGrafico(p, rango, puntos, textos);
+    filas.push_back({p.clave, &p, CabeceraPrueba(p, v0.muestra, vacio, rango), celdas, grafico});
     i = j;
   }
   std::stable_sort(filas.begin(), filas.end(), [](const Fila& a, const Fila& b) { return a.clave < b.clave; });
 
+  marcas["BOTONGRAFICOS"].clear();
+  if (columnaGraficos < columnas) {
+    const Analisis& a = analisis[static_cast<size_t>(pos + columnaGraficos)];
+    marcas["BOTONGRAFICOS"] = BotonGraficos(m, a.sid, a.fecha);
+  }
+  pagina += RellenaPlantilla(cabeza, marcas) + columnasHtml;
+
   std::string colspan = " colspan=" + std::to_string(columnas + 1);
   const Prueba* anterior = nullptr;
+  std::string graficos;
+  size_t dibujados = 0;
   for (size_t i = 0; i < filas.size(); ++i) {
     std::string seccion = CabeceraSecciones(catalogo, *filas[i].prueba, anterior, vacio);
     if (!seccion.empty()) pagina += "<tr><td" + colspan + ">" + seccion + "</td></tr>";
     pagina += std::string(i % 2 == 0 ? "<tr class=tres>" : "<tr class=dos>") + filas[i].cabecera + filas[i].celdas +
               "</tr>";
     anterior = filas[i].prueba;
+    if (!filas[i].grafico.empty() && dibujados++ < kMaxGraficos) graficos += filas[i].grafico;
   }
-  pagina += "</tr></table></body></html>";
-  m.HtmlSalida = pagina;
+  marcas["GRAFICOS"] = graficos.empty() ? std::string()
+                                        : "<h3>Gr\xE1" "ficos de evoluci\xF3n</h3>\r\n<div class=graficos>\r\n" +
+                                              graficos + "</div>\r\n";
+  pagina += "</tr></table>" + RellenaPlantilla(pie, marcas);
+  // The portal's own tags of the template (head, menu and exit buttons)
+  // after the placeholders, whose values are escaped and hold no tag.
+  m.HtmlSalida = SustituyeEtiquetas(pagina, [&](const std::string& nombre, const ParametrosEtiqueta& par) {
+    return PageProducerHTMLTag(m, nombre, par);
+  });
 }
 
 // The user's folder lies under the program's directory and is published

@@ -1,5 +1,6 @@
 #include "web/pages/Formularios.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/Odbc.h"
 #include "web/Plantillas.h"
+#include "web/Sesion.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Listas.h"
 
@@ -146,13 +148,53 @@ std::string ValorMostrado(TVIDUZADUDA& m, const std::string& nombre) {
   return valor;
 }
 
+// ---- Labels and refusals of the fields ---------------------------------------
+
+// The attributes `atributos` put into the first control (input, select or
+// textarea) of an element's HTML.
+std::string ConAtributos(std::string html, const std::string& atributos) {
+  if (atributos.empty()) return html;
+  size_t mejor = std::string::npos, largo = 0;
+  for (std::string_view t : {"<input", "<select", "<textarea"}) {
+    size_t p = html.find(t);
+    if (p < mejor) mejor = p, largo = t.size();
+  }
+  if (mejor != std::string::npos) html.insert(mejor + largo, atributos);
+  return html;
+}
+
+const std::string* ErrorDe(const TVIDUZADUDA& m, const std::string& campo) {
+  for (const auto& [nombre, motivo] : m.ErroresSolicitud)
+    if (nombre == campo) return &motivo;
+  return nullptr;
+}
+
+// A refused field is marked for assistive technology and tied to its reason.
+std::string AtributosError(const TVIDUZADUDA& m, const std::string& campo) {
+  if (!ErrorDe(m, campo)) return std::string();
+  return " aria-invalid=\"true\" aria-describedby=\"error-" + EscapaTexto(campo) + "\"";
+}
+
+// The reason a field was refused, shown right beside it.
+std::string MotivoError(const TVIDUZADUDA& m, const std::string& campo) {
+  const std::string* motivo = ErrorDe(m, campo);
+  if (!motivo) return std::string();
+  return "<span class=\"error-campo\" id=\"error-" + EscapaTexto(campo) + "\">" + EscapaTexto(*motivo) + "</span>";
+}
+
+std::string EtiquetaAria(const std::string& texto) {
+  return texto.empty() ? std::string() : " aria-label=\"" + EscapaTexto(texto) + "\"";
+}
+
 // ---- Elements ---------------------------------------------------------------
 
 std::string PanelSolicitud(TVIDUZADUDA& m, const Caja& c) {
   std::string filas = "<tr><td>&nbsp;N\xBA Solicitud&nbsp;</td><td align=\"right\">&nbsp;" +
                       CampoFormulario(m, "CITA", ValorMostrado(m, "CITA"), 0, "") + "&nbsp;</td></tr>" +
                       "<tr><td>&nbsp;Fecha&nbsp;</td><td align=\"right\">&nbsp;" +
-                      CampoFormulario(m, "FECHA", ValorMostrado(m, "FECHA"), 0, "") + "&nbsp;</td></tr>";
+                      ConAtributos(CampoFormulario(m, "FECHA", ValorMostrado(m, "FECHA"), 0, ""),
+                                   EtiquetaAria("Fecha de la solicitud") + AtributosError(m, "FECHA")) +
+                      MotivoError(m, "FECHA") + "&nbsp;</td></tr>";
   return "<table class=\"panel\" style=\"position:absolute;left:" + Decimal(c.Izquierda(), 1) +
          "ex;top:" + Decimal(c.Arriba(), 1) + "ex\" border=\"1\" cellpadding=\"0\" cellspacing=\"0\">" + filas +
          "</table>\r\n";
@@ -176,17 +218,35 @@ std::string TextoCaption(TVIDUZADUDA& m, const LineaDefinicion& l, const std::st
   return texto;
 }
 
-std::string Rotulo(TVIDUZADUDA& m, const LineaDefinicion& l, const std::string& nombre, const Caja& c) {
+// A caption's lines as plain text: what a field without a label of its own
+// is called (the caption printed just before it on the sheet).
+std::string TextoPlano(const LineaDefinicion& l) {
+  std::string texto;
+  for (int n = 9; n <= 18; ++n) {
+    std::string linea = Trim(l.Texto(n));
+    if (linea.empty()) continue;
+    if (!texto.empty()) texto += ' ';
+    texto += linea;
+  }
+  return texto;
+}
+
+std::string Rotulo(TVIDUZADUDA& m, const LineaDefinicion& l, const std::string& nombre, const Caja& c,
+                   const std::string& etiqueta) {
   double tam = l.Real(8, kFuenteDefecto);
   if (l.Entero(21) == 2 && nombre != "ADICIONAL2") {
     long long w = c.x2 - c.x1 - 10;
     long long h = c.y2 * 75 / 100 - c.y1 * 75 / 100;
     std::string valor = m.ListCampos.Valor(nombre);
     if (h > 39)
-      return "<div style=\"" + Posicion(c) + "\"><textarea style=\"width:" + Decimal(static_cast<double>(w) * 0.16, 1) +
+      return "<div style=\"" + Posicion(c) + "\"><textarea" + EtiquetaAria(etiqueta) + " style=\"width:" +
+             Decimal(static_cast<double>(w) * 0.16, 1) +
              "ex;height:" + Decimal(static_cast<double>(h - 10) * 0.2, 1) + "ex\" name=\"" + EscapaTexto(nombre) +
              "\">" + EscapaTexto(valor) + "</textarea></div>\r\n\r\n";
-    return SpanEnDiv(c, tam, CampoFormulario(m, nombre, valor, static_cast<int>(w), ""));
+    return SpanEnDiv(c, tam,
+                     ConAtributos(CampoFormulario(m, nombre, valor, static_cast<int>(w), ""),
+                                  EtiquetaAria(etiqueta) + AtributosError(m, nombre)) +
+                         MotivoError(m, nombre));
   }
   long long alineacion = nombre == "ADICIONAL2" ? 1 : (Trim(l.Texto(19)).empty() ? 1 : l.Entero(19));
   const char* alinea = alineacion == 0 ? "center" : alineacion == 2 ? "right" : "left";
@@ -235,13 +295,18 @@ std::string CasillaPrueba(TVIDUZADUDA& m, const LineaDefinicion& l, std::string 
   // The position goes in "left:" and "top:", like every other element.
   return "<div valign=\"center\" style=\"position:absolute;left:" + Decimal(c.Izquierda(), 1) + "ex;top:" +
          Decimal(c.Arriba(), 1) + "ex;width:" + Decimal(static_cast<double>(c.x2 - c.x1) * 0.2, 1) + "ex;height:" +
-         Decimal(c.Arriba(), 1) + "ex\">" + entrada + "&nbsp;<span style=\"font-size:" + Fuente(tam) + "ex\">" +
-         rotulo + "</span></div>\r\n";
+         Decimal(c.Arriba(), 1) + "ex\"><label>" + entrada + "&nbsp;<span style=\"font-size:" + Fuente(tam) + "ex\">" +
+         rotulo + "</span></label></div>\r\n";
 }
 
+// A data field with its label: the label text and the control go inside one
+// label element, so the text names the control and a click on it reaches it.
 std::string CampoDato(TVIDUZADUDA& m, const LineaDefinicion& l, const std::string& nombre, const Caja& c) {
-  std::string valor = ValorMostrado(m, nombre == "HOMBRE" || nombre == "MUJER" ? std::string("SEXO") : nombre);
-  std::string entrada = CampoFormulario(m, nombre, valor, static_cast<int>(l.Entero(10) * 23), l.Texto(11));
+  bool sexo = nombre == "HOMBRE" || nombre == "MUJER";
+  std::string campo = sexo ? std::string("SEXO") : nombre;
+  std::string entrada = ConAtributos(
+      CampoFormulario(m, nombre, ValorMostrado(m, campo), static_cast<int>(l.Entero(10) * 23), l.Texto(11)),
+      AtributosError(m, campo));
   std::string rotulo = l.Texto(8);
   std::string html;
   switch (l.Entero(7)) {
@@ -249,7 +314,9 @@ std::string CampoDato(TVIDUZADUDA& m, const LineaDefinicion& l, const std::strin
     case 1: html = entrada + "<BR>" + rotulo; break;
     default: html = rotulo + "&nbsp;" + entrada; break;
   }
-  return SpanEnDiv(c, l.Real(9, kFuenteDefecto), html);
+  // The sex's reason goes once, after its last choice.
+  return SpanEnDiv(c, l.Real(9, kFuenteDefecto),
+                   "<label>" + html + "</label>" + (nombre == "HOMBRE" ? std::string() : MotivoError(m, campo)));
 }
 
 // The requested tests that the form has no box for, ticked.
@@ -260,8 +327,8 @@ std::string PruebasAdicionales(TVIDUZADUDA& m, const std::vector<PruebaPedida>& 
   for (const auto& p : pedidas) {
     if (p.mostrada) continue;
     std::string codigo = p.item.starts_with('+') ? p.item.substr(1) : p.item;
-    html += "<BR><input type=\"checkbox\" checked name=\"PRU-" + EscapaTexto(codigo) + "\" value=\"" +
-            EscapaTexto(codigo) + "\"> " + EscapaTexto(d.DescribePrueba(codigo));
+    html += "<BR><label><input type=\"checkbox\" checked name=\"PRU-" + EscapaTexto(codigo) + "\" value=\"" +
+            EscapaTexto(codigo) + "\"> " + EscapaTexto(d.DescribePrueba(codigo)) + "</label>";
   }
   return html;
 }
@@ -319,7 +386,8 @@ std::string Componentes(TVIDUZADUDA& m, const std::string& nombre) {
     if (!muestra.empty()) desc += " en " + DescripcionMuestra(m, muestra);
     const char* imagen = clase == "#" ? "perfil" : clase == "1" ? "prueba" : clase == "@" ? "muestra" : "";
     html += std::string("<tr><td><input type=\"image\" src=\"public/images/") + imagen +
-            ".gif\" border=\"0\" onclick=\"return verprueba('" + EscapaTexto(TextoJs(codigo)) + "')\"></td><td>&nbsp;" +
+            ".gif\" border=\"0\" alt=\"Ver " + EscapaTexto(desc.empty() ? codigo : desc) +
+            "\" onclick=\"return verprueba('" + EscapaTexto(TextoJs(codigo)) + "')\"></td><td>&nbsp;" +
             EscapaTexto(codigo) + "&nbsp;</td><td>&nbsp;" + EscapaTexto(muestra) + "&nbsp;</td><td>&nbsp;<a href=\"#" +
             EscapaTexto(codigo) + "\">" + EscapaTexto(desc) + "</a>&nbsp;</td></tr>\r\n";
   }
@@ -436,16 +504,17 @@ std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza) {
   if (definicion.empty()) Escribe("Formulario de solicitud sin definici\xF3n: " + u.Modelo1);
   std::vector<std::string> lineas = SplitLines(definicion);
   if (lineas.size() > kMaxElementos) throw Error("Formulario de solicitud con demasiados elementos: " + u.Modelo1);
-  std::string html;
+  std::string html, ultimoRotulo;
   for (size_t i = 0; i < lineas.size(); ++i) {
     LineaDefinicion l(lineas[i], i + 1);
     std::string letra = Trim(l.Texto(1));
     std::string nombre = Upper(Trim(l.Texto(2)));
+    if (letra == "C" && l.Entero(21) != 2) ultimoRotulo = TextoPlano(l);
     if (letra == "B") {
       if (EqualsNoCase(nombre, u.Modelo1) || (!u.Modelo3.empty() && EqualsNoCase(nombre, u.Modelo3)))
         html += PanelSolicitud(m, CajaDe(l, desplaza));
     } else if (letra == "C") {
-      html += Rotulo(m, l, nombre, CajaDe(l, desplaza));
+      html += Rotulo(m, l, nombre, CajaDe(l, desplaza), ultimoRotulo);
     } else if (letra == "G") {
       html += Imagen(nombre, CajaDe(l, desplaza));
     } else if (letra == "M") {
@@ -458,6 +527,79 @@ std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza) {
   size_t marca = html.find(kMarcaAdicional);
   if (marca == std::string::npos) return extra + html;
   return html.replace(marca, 3, extra);
+}
+
+namespace {
+
+// The names of the data fields (T elements) of the user's form.
+std::vector<std::string> CamposDelFormulario(TVIDUZADUDA& m) {
+  std::vector<std::string> r;
+  const TUSRWEB& u = m.Usuario;
+  if (u.Modelo1.empty()) return r;
+  std::string definicion =
+      m.Conexion().Scalar("SELECT DEFINICION FROM SCANDEF WHERE CODIGO=?", {u.Modelo1}).value_or("");
+  std::vector<std::string> lineas = SplitLines(definicion);
+  for (size_t i = 0; i < lineas.size() && i < kMaxElementos; ++i) {
+    LineaDefinicion l(lineas[i], i + 1);
+    if (Trim(l.Texto(1)) == "T") r.push_back(Upper(Trim(l.Texto(2))));
+  }
+  return r;
+}
+
+// A complete date (day, month and year) typed in a form, 0 when it is not one.
+int FechaCompleta(const std::string& texto) {
+  int f = LeeFecha(Trim(texto));
+  return f % 100 == 0 || f / 100 % 100 == 0 ? 0 : f;
+}
+
+}  // namespace
+
+bool CompruebaSolicitud(TVIDUZADUDA& m) {
+  const TListCampos& c = m.ListCampos;
+  std::vector<std::string> campos = CamposDelFormulario(m);
+  auto pide = [&](const char* nombre) { return std::find(campos.begin(), campos.end(), nombre) != campos.end(); };
+  auto& errores = m.ErroresSolicitud;
+  errores.clear();
+  if (pide("APE1") && Trim(c.Valor("APE1")).empty()) errores.push_back({"APE1", "Escriba el primer apellido."});
+  if (pide("NOMBRE") && Trim(c.Valor("NOMBRE")).empty()) errores.push_back({"NOMBRE", "Escriba el nombre."});
+  if ((pide("HOMBRE") || pide("MUJER")) && Trim(c.Valor("SEXO")).empty())
+    errores.push_back({"SEXO", "Elija hombre o mujer."});
+  if (pide("FNAC")) {
+    std::string fnac = Trim(c.Valor("FNAC"));
+    int f = FechaCompleta(fnac);
+    if (fnac.empty()) errores.push_back({"FNAC", "Escriba la fecha de nacimiento (dd/mm/aaaa)."});
+    else if (f == 0) errores.push_back({"FNAC", "No es una fecha v\xE1lida: escr\xED" "bala como dd/mm/aaaa."});
+    else if (f > FechaAEntero(Ahora())) errores.push_back({"FNAC", "La fecha de nacimiento es posterior a hoy."});
+  }
+  std::string fecha = Trim(c.Valor("FECHA"));
+  if (!fecha.empty() && FechaCompleta(fecha) == 0)
+    errores.push_back({"FECHA", "No es una fecha v\xE1lida: escr\xED" "bala como dd/mm/aaaa."});
+  bool pruebas = !Trim(c.Valor("PRUEBAS")).empty();
+  for (const auto& [nombre, valor] : c.Lineas())
+    if (StartsWithNoCase(nombre, "PRU-") && !valor.empty()) pruebas = true;
+  if (!pruebas) errores.push_back({"PRUEBAS", "Marque al menos una prueba."});
+  if (errores.empty()) return true;
+  std::string resumen;
+  for (const auto& [nombre, motivo] : errores) resumen += (resumen.empty() ? "" : " ") + motivo;
+  m.MensajeError = "La solicitud no se ha enviado: " + resumen;
+  Escribe("Solicitud incompleta: " + std::to_string(errores.size()) + " campos");
+  return false;
+}
+
+long long NumeroSolicitudNuevo() {
+  long long fecha = FechaAEntero(Ahora()) % 1000000;
+  return fecha * 10000 + NumeroAleatorio(10000);
+}
+
+std::string DescripcionCampo(TVIDUZADUDA& m, const std::string& nombre) {
+  std::string valor = m.ListCampos.Valor(nombre);
+  std::string codigo = Trim(vv::Campo(valor, 1, '|')), descripcion = Trim(vv::Campo(valor, 2, '|'));
+  if (!descripcion.empty()) return EscapaTexto(descripcion);
+  if (codigo.empty()) return std::string();
+  descripcion = m.Conexion()
+                    .Scalar("SELECT DESCRIPCION FROM CODIGOS WHERE BLOQUE=? AND CODIGO=?", {nombre, codigo})
+                    .value_or("");
+  return EscapaTexto(Trim(descripcion).empty() ? codigo : Trim(descripcion));
 }
 
 }  // namespace vv

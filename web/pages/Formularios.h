@@ -30,4 +30,19 @@ std::string CampoFormulario(TVIDUZADUDA& m, const std::string& nombre, const std
 // definition has an element that cannot be drawn.
 std::string FormularioPeticion(TVIDUZADUDA& m, int desplaza);
 
+// Checks a request form before its appointment sheet is made: the patient's
+// surname, name, sex and birth date when the form asks for them, a valid
+// request date and at least one test. Each failing field gets its reason in
+// ErroresSolicitud, shown beside it, and MensajeError sums them up. False
+// when any check failed.
+bool CompruebaSolicitud(TVIDUZADUDA& m);
+
+// A new request number for an appointment sheet: the date (yymmdd) and four
+// digits of the system's random source.
+long long NumeroSolicitudNuevo();
+
+// The description of a patient data field's value ("code|description", or a
+// code of CODIGOS), HTML-escaped: the name the sheet shows for a code.
+std::string DescripcionCampo(TVIDUZADUDA& m, const std::string& nombre);
+
 }  // namespace vv

@@ -586,9 +586,23 @@ void ActualizaImpreso(TVIDUZADUDA& m, long long sid, int fecha, const std::vecto
   }
 }
 
+// The built-in page of an analysis not yet complete: a page of the portal
+// (language, title, head, a way back to the menu) when the installation
+// gives none of its own.
+const char* const kPaginaIncompleto =
+    "<!DOCTYPE html>\r\n<html lang=\"es\"><head><meta charset=\"windows-1252\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<title>Resultados de Laboratorio - An\xE1lisis incompleto</title>"
+    "<link rel=\"stylesheet\" href=\"public/estilo.css\"><script src=\"public/portal.js\"></script></head>\r\n"
+    "<body><#CABECERA><main><div class=\"tarjeta\"><h2>An\xE1lisis <#SID> de <#FECHA> incompleto</h2>"
+    "<p>El informe estar\xE1 disponible cuando el laboratorio valide todos sus resultados.</p>"
+    "<form method=\"post\" action=\"varuvaro\"><input type=\"hidden\" name=\"ACCION\" value=\"MENU\">"
+    "<input type=\"hidden\" name=\"SESIONID\" value=\"<#SESIONID>\"><button type=\"submit\">Volver al men\xFA</button>"
+    "</form></div></main></body></html>";
+
 std::string PaginaIncompleto(TVIDUZADUDA& m, const std::string& item) {
   Tnucleus& k = m.Nucleo();
-  std::string texto = "<html><body><br><br><br><br<b>An\xE1lisis <#SID> de <#FECHA> incompleto!</b></body></html>";
+  std::string texto = kPaginaIncompleto;
   std::string hoja = TextoHoja(m, item);
   if (!hoja.empty()) texto = hoja;
   if (!k.Idioma.empty()) {

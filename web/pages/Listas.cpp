@@ -190,6 +190,20 @@ std::string FechaTexto(long long f) {
   return TextoFecha(static_cast<int>(f));
 }
 
+// The cell of a report's button reached by its link code: a form posted to a
+// new window, so the session and the report's code travel in the request's
+// body and stay out of the address, the history and the server's logs.
+std::string BotonInformeEnlace(const char* accion, const std::string& kode, const std::string& centro,
+                               const std::string& sesion, const std::string& sid) {
+  auto oculto = [](const char* nombre, const std::string& valor) {
+    return std::string("<input type=\"hidden\" name=\"") + nombre + "\" value=\"" + EscapaTexto(valor) + "\">";
+  };
+  return "<td><form class=\"en-linea\" method=\"post\" action=\"varuvaro\" target=\"_blank\">" +
+         oculto("ACCION", accion) + oculto("KODE", kode) + (centro.empty() ? "" : oculto("CENTRO", centro)) +
+         oculto("SESSION", sesion) + "<button type=\"submit\" class=\"icono\"><img src=\"public/images/pdf.png\" alt=\"Informe " +
+         EscapaTexto(sid) + " en PDF\"></button></form></td>";
+}
+
 // Everything but letters, digits and a few harmless signs becomes a \xNN
 // escape, so neither the attribute nor the string can be left.
 std::string TextoJs(std::string_view v) {
@@ -852,10 +866,9 @@ void CeldasResto(TVIDUZADUDA& m, const TAjustesLista& a, TDescripciones& d, cons
   c.csv += "," + ValorCsv(PruebasTexto(pruebas)) + "\r\n";
   if (m.Usuario.VerInformes) {
     if (m.ListaExterna) {
-      c.html += "<TD align=\"center\"><a href=\"varuvaro.exe?ACCION=INFORMESGLAC&KODE=" +
-                CodigoEnlace(sid, static_cast<int>(fecha), ClavesDeInstalacion(m.DirPrograma).enlace) +
-                "&CENTRO=" + EscapaTexto(m.CentroExterno) + "&SESSION=" + EscapaTexto(m.Usuario.SesionId) +
-                "\" target=_BLANK><img src=\"pdf.png\"></a></td>";
+      c.html += BotonInformeEnlace("INFORMESGLAC",
+                                   CodigoEnlace(sid, static_cast<int>(fecha), ClavesDeInstalacion(m.DirPrograma).enlace),
+                                   m.CentroExterno, m.Usuario.SesionId, std::to_string(sid));
     } else {
       c.html += BotonesInforme(d, sid, fecha, fila[1]);
     }
@@ -1014,12 +1027,17 @@ void ReservaFilas(std::string& html, size_t inicio, size_t hechas, size_t total)
   html.reserve(html.size() + fila * (total - 1) + fila * total / 4 + kRestoPagina);
 }
 
+// The link to another page of the list posts the session (the portal's
+// shared script makes the form): an address would keep it in histories,
+// logs and Referer headers.
 std::string EnlacePagina(const TVIDUZADUDA& m, long long desde, bool siguiente) {
-  std::string url = "?accion=lista&Demos=" + UrlCodifica(m.Demos) + "&desde=" + IntToStr(desde) +
-                    "&SESIONID=" + UrlCodifica(m.Usuario.SesionId);
-  return Rellena(siguiente ? "<a href=\"%s\" border=0 title=\"Siguientes\"><img src=\"public/images/Siguiente.png\" width=16 ></a>"
-                           : "<a href=\"%s\" border=0 title=\"Anteriores\"><img src=\"public/images/Anterior.png\" width=16 ></a>",
-                 {EscapaTexto(url)});
+  std::string envio = "return enviaConSesion({accion: 'lista', Demos: '" + TextoJs(m.Demos) + "', desde: '" +
+                      IntToStr(desde) + "', SESIONID: '" + TextoJs(m.Usuario.SesionId) + "'})";
+  return Rellena(siguiente ? "<a href=\"#\" border=0 title=\"Siguientes\" onclick=\"%s\"><img "
+                             "src=\"public/images/Siguiente.png\" width=16 alt=\"Siguientes\"></a>"
+                           : "<a href=\"#\" border=0 title=\"Anteriores\" onclick=\"%s\"><img "
+                             "src=\"public/images/Anterior.png\" width=16 alt=\"Anteriores\"></a>",
+                 {EscapaTexto(envio)});
 }
 
 }  // namespace
@@ -1163,9 +1181,9 @@ namespace {
 constexpr double kDiasInformes = 182.5;
 
 const char* const kCabeceraInformes =
-    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>Pruebas</td><td>&nbsp;</td></tr>";
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td><td>Pruebas</td><td>&nbsp;</td></tr>";
 const char* const kCabeceraInformesSinPruebas =
-    "<tr class=\"%s\" align=\"center\"><td>E</td><td>Analisis</td><td>Fecha</td><td>&nbsp;</td><td>&nbsp;</td></tr>";
+    "<tr class=\"%s\" align=\"center\"><td>E</td><td>An\xE1lisis</td><td>Fecha</td><td>&nbsp;</td><td>&nbsp;</td></tr>";
 const char* const kFilaInforme =
     "<tr class=\"%s\" valign=\"top\"><td align=\"center\">%s</td><td align=\"right\">%d</td><td align=\"right\">%s</td>"
     "<td>%s</td>%s</tr>\r\n";

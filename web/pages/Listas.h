@@ -163,6 +163,11 @@ std::string BotonInforme(TDescripciones& d, long long sid, long long fecha, cons
 std::string FechaTexto(long long fecha);
 // A value placed in a URL's query: all but letters, digits and "-_." as %XX.
 std::string UrlCodifica(std::string_view v);
+// The table cell of a report's button reached by its link code (ACCION
+// INFORMEWEB or INFORMESGLAC): a form posted to a new window with the code,
+// the centre when given and the session, none of them in an address.
+std::string BotonInformeEnlace(const char* accion, const std::string& kode, const std::string& centro,
+                               const std::string& sesion, const std::string& sid);
 // A value placed inside a JavaScript string of an HTML attribute.
 std::string TextoJs(std::string_view v);
 

@@ -1,5 +1,34 @@
 // Behaviour shared by the portal's pages.
 
+// The portal's pages are sent not to be kept, but a browser may still put a
+// page back from its back-forward memory: it is asked for again instead, so
+// Back after "Salir" shows no page of the closed session.
+window.addEventListener("pageshow", function (e) {
+  if (e.persisted) location.reload();
+});
+
+// Opens a page of the session in another window by posting its fields: the
+// session identifier stays out of addresses, which histories, logs and
+// Referer headers keep.
+function abreConSesion(campos, ventana, opciones) {
+  window.open("", ventana, opciones);
+  return enviaConSesion(campos, ventana);
+}
+// The same in this window (the lists' paging links).
+function enviaConSesion(campos, ventana) {
+  var f = document.createElement("form");
+  f.method = "post"; f.action = "varuvaro"; f.target = ventana || "_self";
+  for (var n in campos) {
+    var e = document.createElement("input");
+    e.type = "hidden"; e.name = n; e.value = campos[n];
+    f.appendChild(e);
+  }
+  document.body.appendChild(f);
+  f.submit();
+  f.remove();
+  return false;
+}
+
 // A user with list filters may always see all of their analyses: the choice
 // "Todos" is offered when the user's own filters lack one, and it is the one
 // chosen unless the search named another filter.
@@ -65,4 +94,15 @@ document.addEventListener("DOMContentLoaded", function () {
     celda.appendChild(enlace);
     enlace.addEventListener("click", function (ev) { ev.preventDefault(); icono.click(); });
   });
+});
+
+// A menu entry's text and the words beside the menu and exit pictures act as
+// the picture does: a click on them clicks the entry's own button.
+document.addEventListener("click", function (e) {
+  var t = e.target;
+  if (!t.closest || t.tagName === "INPUT" || t.tagName === "BUTTON") return;
+  var celda = t.closest("td.letramenu, .boton-menu, .boton-salir");
+  if (!celda) return;
+  var boton = (celda.tagName === "TD" ? celda.parentNode : celda).querySelector('input[type="image"], button');
+  if (boton) boton.click();
 });
