@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "web/Despachador.h"
+#include "web/FicherosGenerados.h"
 #include "platform/Log.h"
 #include "platform/Vigilante.h"
 #include "web/Viduzaduda.h"
@@ -37,12 +38,23 @@ void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
   }
 }
 
-// The FILE of action "ft" when it names a file inside the PDF directory.
+// The FILE of action "ft" when it names a finished generated file of the
+// PDF directory itself: action "ft" asks for no session, so only a name
+// nobody can guess is served, never an unsigned copy or a file being written.
 std::string FicheroPedido(TVIDUZADUDA& m) {
   if (m.Accion != "ft") return std::string();
   std::string f = m.ListCampos.Valor("FILE");
-  if (f.empty() || !IsInsideDir(m.DirPDF, f)) return std::string();
-  return *CanonicalPath(f, m.DirPDF);
+  if (!NombreServible(f) || !IsInsideDir(m.DirPDF, f)) return std::string();
+  auto ruta = CanonicalPath(f, m.DirPDF);
+  auto dir = CanonicalPath(m.DirPDF);
+  if (!ruta || !dir || DirOf(*ruta) != *dir + "/" || !NombreServible(BaseName(*ruta)) || IsDirectory(*ruta))
+    return std::string();
+  return *ruta;
+}
+
+// The content type of a generated file served by name.
+std::string TipoFichero(const std::string& ruta) {
+  return Lower(ruta.substr(ruta.size() - 4)) == ".csv" ? "text/csv" : "application/pdf";
 }
 
 // Builds and writes the answer from what the dispatcher left.
@@ -63,7 +75,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
   }
   if (!fichero.empty()) {
     Escribe(fichero + ":" + Recorta(m.Accion));
-    if (cgi::WriteFileAnswer(out, "application/pdf", fichero)) return;
+    if (cgi::WriteFileAnswer(out, TipoFichero(fichero), fichero)) return;
   }
   if (!m.HtmlSalida.empty()) {
     Escribe("Devuelve HTML ");

@@ -84,6 +84,11 @@ class TVIDUZADUDA {
   // TIEMPOPETICION; 0 turns the watchdog off).
   int TiempoPeticion = kTiempoPeticion;
   int MaxIntentos = 5;
+  // Signed request-PDF links: the installation's secret ([CLAVES] PETICION;
+  // when set the check value is an HMAC under it) and the minutes a link's
+  // time stamp stays good ([ACCESO] VIGENCIAPETICION).
+  std::string SecretoPeticion;
+  int VigenciaPeticion = 10;
   std::string PaginaPrincipal = "varuvaro.htm";
   std::string BotonMenu;
   std::string BotonSalir;
