@@ -205,10 +205,14 @@ bool Login(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std:
   SettingsText ajustes = LeeAjustesLogin(m);
   int codigo = LoginCadena(m, clave, ip, ajustes);
   if (codigo == kLoginAceptado) CargaPerfil(m);
-  RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
+  bool registrado = RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
   m.Usuario.SesionId = NuevoSesionId(m.Usuario.Codigo);
   if (codigo != kLoginAceptado) {
     mensaje = MensajeLogin(codigo);
+    return false;
+  }
+  if (!registrado) {
+    mensaje = kAccesoSinRegistro;
     return false;
   }
   return true;

@@ -233,10 +233,10 @@ std::vector<Dibujado> DibujaLote(TVIDUZADUDA& m, const std::vector<FilaLote>& fi
   return dibujados;
 }
 
-// The batch marks of a "C" batch, the printed marks and the file's final
-// name, all or nothing: a mark never stands for a file that was not
-// delivered, nor a file for marks that were not written. The audit rows
-// follow the delivered file.
+// The batch marks of a "C" batch, the printed marks, the audit rows and the
+// file's final name, all or nothing: a mark or an audit row never stands for
+// a file that was not delivered, nor a file for marks or rows that were not
+// written.
 void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const std::vector<Dibujado>& dibujados,
                  const std::string& temporal, const std::string& ruta) {
   Tnucleus& k = m.Nucleo();
@@ -251,6 +251,7 @@ void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const s
       k.EjecutaSQL("UPDATE ENVIOSWEB SET ENVIADO=-1, QUIEN=?, CUANDO=? WHERE CENTRO=? AND SID=? AND FECHA=?",
                    {quien, ahora, centro, std::to_string(d.fila.sid), std::to_string(d.fila.fecha)});
     ActualizaImpreso(m, d.fila.sid, d.fila.fecha, d.marcas);
+    AnotaConsulta(m, d.fila.sid, d.fila.fecha);
   }
   if (std::rename(temporal.c_str(), ruta.c_str()) != 0) throw Error("No se ha podido guardar el env\xEDo de informes");
   try {
@@ -259,7 +260,6 @@ void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const s
     std::remove(ruta.c_str());
     throw;
   }
-  for (const Dibujado& d : dibujados) RegistraConsulta(m, std::to_string(d.fila.sid), d.fila.fecha);
 }
 
 // Removes the batch being written unless it was delivered.

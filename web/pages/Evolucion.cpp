@@ -17,6 +17,8 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Log.h"
+#include "platform/OdbcTransaction.h"
+#include "web/Auditoria.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Listas.h"
 
@@ -321,6 +323,14 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
     anterior = filas[i].prueba;
   }
   pagina += "</tr></table></body></html>";
+  // Every analysis whose results the page shows is audited as consulted,
+  // all its rows or none: a page whose rows cannot be written is not shown.
+  db::Transaction t(m.Conexion());
+  for (int i = pos; i < pos + columnas; ++i) {
+    const Analisis& a = analisis[static_cast<size_t>(i)];
+    AnotaConsulta(m, IntDef(a.sid, 0), static_cast<int>(IntDef(a.fecha, 0)), kModuloEvolucion);
+  }
+  t.Commit();
   m.HtmlSalida = pagina;
 }
 
