@@ -75,7 +75,7 @@ class BloqueoEscritura {
     } else {
       std::string psql = consulta.substr(0, consulta.rfind(" -c"));
       Shell("(printf 'BEGIN;\\nLOCK TABLE LOPD1, LOPD2, LOPD3, AVALOR, BVALOR, PACINTENTOS, WEBUSR, WEBDNILOG IN "
-            "EXCLUSIVE MODE;\\n\\\\! " + espera + "\\\\! " + bucle + "ROLLBACK;\\n' | timeout 60 " + psql +
+            "EXCLUSIVE MODE;\\n\\\\! " + espera + "\\\\! " + bucle + "ROLLBACK;\\n' | timeout 60 env " + psql +
             " >/dev/null 2>&1 &)");
     }
     for (int i = 0; i < 200 && !vv::FileExists(marca_); ++i) usleep(50000);
