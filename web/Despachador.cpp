@@ -23,6 +23,7 @@
 #include "web/Perfil.h"
 #include "web/Plantillas.h"
 #include "web/Sesion.h"
+#include "web/TokenFormulario.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/AccesoDni.h"
 #include "web/pages/Administracion.h"
@@ -379,6 +380,22 @@ void CargaGrupo(TVIDUZADUDA& m) {
   CopiaFila(m, "SELECT * FROM WEBGRUPOS WHERE CODIGO=?", codigo);
 }
 
+// Whether a user or group form asks for a save (its MODO), which changes data.
+bool PideGuardar(TVIDUZADUDA& m) {
+  std::string modo = Upper(Trim(Campo(m, "MODO")));
+  return modo == "CREAR" || modo == "MODIFICAR";
+}
+
+// A request that would change data without the form's code of the session
+// changes nothing: the user reads why in `MensajeError`. True when it may go on.
+bool AutorizaCambio(TVIDUZADUDA& m) {
+  std::string motivo;
+  if (CambioAutorizado(m, motivo)) return true;
+  Escribe("Cambio rechazado (" + m.Metodo + ", sin c\xF3" "digo del formulario): " + Recorta(m.Accion));
+  m.MensajeError = motivo;
+  return false;
+}
+
 // USRLIS: user save, or its activation (0 unlocks) and deactivation (1000).
 void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
   m.MensajeError.clear();
@@ -387,6 +404,10 @@ void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
     if (m.ListCampos.Existe("ACTIVAR.X")) n = 0;
     else if (m.ListCampos.Existe("DESACTIVAR.X")) n = 1000;
     m.ListCampos.Pon("INTENTOS", std::to_string(n));
+  }
+  if ((n >= 0 || PideGuardar(m)) && !AutorizaCambio(m)) {
+    pagina = "USR.HTM";
+    return;
   }
   if (!m.Usuario.Repetida) {
     if (n < 0) {
@@ -407,6 +428,10 @@ void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
 }
 
 void GuardaGrupoAccion(TVIDUZADUDA& m, std::string& pagina) {
+  if (PideGuardar(m) && !AutorizaCambio(m)) {
+    pagina = "GRUPO.HTM";
+    return;
+  }
   if (m.Usuario.Repetida) return;
   m.MensajeError = PuedeAdministrarGrupo(m.Usuario) ? GuardaGrupo(m) : AccesoNoValido(m);
   if (!m.MensajeError.empty()) pagina = "GRUPO.HTM";
@@ -426,6 +451,8 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       // A date that is not a number is refused by the batch, not read as "every date".
       std::string estado = Campo(m, "ESTADO"), texto = Campo(m, "FECHA");
       long long fecha = IntDef(texto, texto.empty() ? 0 : -1);
+      // A batch of complete reports marks them sent.
+      if (!estado.empty() && estado[0] == 'C' && !AutorizaCambio(m)) throw Error(m.MensajeError);
       InformeLote(m, fecha < 0 || fecha > 99991231 ? -1 : static_cast<int>(fecha), estado.empty() ? '\0' : estado[0]);
       break;
     }
@@ -466,7 +493,9 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       GuardaGrupoAccion(m, pagina);
       break;
     case kGrupoIni:
-      IniciaEnvios(m);
+      // Starting a centre's sends anew rewrites them: a link only offers it.
+      if (EqualsNoCase(Trim(Campo(m, "TIPO")), "BTNINI") && !AutorizaCambio(m)) ConfirmaInicioEnvios(m);
+      else IniciaEnvios(m);
       break;
     case kPdf: {
       long long sid = IntDef(Campo(m, "XSID"), 0);

@@ -13,6 +13,7 @@
 #include "platform/Ini.h"
 #include "web/Despachador.h"
 #include "web/FicherosGenerados.h"
+#include "web/TokenFormulario.h"
 #include "platform/Log.h"
 #include "platform/Vigilante.h"
 #include "web/Viduzaduda.h"
@@ -25,6 +26,7 @@ namespace {
 // both; then the client's real address as IP. Fields named IP are left out
 // as they are copied, so the copy stays linear in the number of fields.
 void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
+  m.Metodo = req.method;
   try {
     const cgi::Fields* campos = nullptr;
     if (req.method == "GET") campos = &req.queryFields;
@@ -65,6 +67,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
     auto texto = pagina ? ReadWholeFile(*pagina) : std::nullopt;
     if (texto) {
       std::string html = ReemplazaTexto(*texto, "[FICHERO]", enlace, kReemplazaTodo | kIgnoraMayusculas);
+      html = PonTokenEnFormularios(html, m.TokenSesion);
       Escribe("Devuelve HTML de " + enlace);
       cgi::WriteAnswer(out, "text/html", html);
     } else {
@@ -79,7 +82,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
   }
   if (!m.HtmlSalida.empty()) {
     Escribe("Devuelve HTML ");
-    cgi::WriteAnswer(out, "text/html", m.HtmlSalida);
+    cgi::WriteAnswer(out, "text/html", PonTokenEnFormularios(m.HtmlSalida, m.TokenSesion));
   } else {
     cgi::WriteAnswer(out, "", "");
   }

@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "web/Login.h"
 #include "web/Perfil.h"
+#include "web/TokenFormulario.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {
@@ -127,6 +128,7 @@ TListCampos LineasSesion(const TVIDUZADUDA& m, const std::string& ip, const Inst
   l.Pon("VALIDA", Si(u.Valida));
   l.Pon("CONLOGO", Si(u.ConLogo));
   l.Pon("DIRECTO", u.Directo);
+  l.Pon(kCampoToken, m.TokenSesion);
   return l;
 }
 
@@ -300,6 +302,7 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
   mensaje.clear();
   if (m.Accion == "ACCESO" || u.SesionId.empty()) {
     if (!Login(m, clave, ip, mensaje)) return false;
+    m.TokenSesion = NuevoTokenFormulario();
     Graba(m, LineasSesion(m, ip, AhoraPreciso()));
     return true;
   }
@@ -313,6 +316,9 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
     u.Valida = datos.Valor("VALIDA") == "S";
     u.ConLogo = datos.Valor("CONLOGO") == "S";
     u.Directo = datos.Valor("DIRECTO");
+    // A session written before forms carried a code gets one now.
+    m.TokenSesion = datos.Valor(kCampoToken);
+    if (m.TokenSesion.empty()) m.TokenSesion = NuevoTokenFormulario();
   } else if (LeeFicheroSesion(m.DirSesion + kAnonimo, datos)) {
     anonimo = true;
     u.Tipo = TipoGuardado(datos);
@@ -351,6 +357,8 @@ void GrabaSesionPaciente(TVIDUZADUDA& m) {
   l.Pon("VALIDA", "S");
   l.Pon("CONLOGO", "S");
   l.Pon("DIRECTO", u.Directo);
+  m.TokenSesion = NuevoTokenFormulario();
+  l.Pon(kCampoToken, m.TokenSesion);
   Graba(m, l);
 }
 

@@ -181,6 +181,7 @@ void TVIDUZADUDA::Reinicia() {
   FicheroPDF.clear();
   MensajeError.clear();
   Aviso.clear();
+  TokenSesion.clear();
   Usuario.Reinicia();
 }
 

@@ -103,6 +103,10 @@ class TVIDUZADUDA {
   // off unless turned on, since the table tells visitors about the server.
   bool DepuracionVisible = false;
   std::string IPCliente;
+  // The request's method ("GET", "POST") and the session's form code, which
+  // every change of data must bring (web/TokenFormulario.h).
+  std::string Metodo;
+  std::string TokenSesion;
   std::string PidActual;
   std::string NombreActual;
   long long SidActual = 0;

@@ -336,15 +336,38 @@ TEST_F(Paginas, PatientSessionReachesOnlyItsOwnAnalyses) {
 
 TEST_F(Paginas, UserActivationByTheAdministratorOnly) {
   Sql(*site_, "UPDATE WEBUSR SET INTENTOS=7 WHERE CODIGO='DRASANZ'");
-  Answer web = Pide(Login("DRAPENA", "pena2024"), "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
+  std::string pena = Login("DRAPENA", "pena2024");
+  Answer web = site_->Cambia(pena, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
   EXPECT_EQ(Has(web.body, "Acceso no v\xE1lido: (DRAPENA)"), "si");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "7");
 
   std::string admin = Login("ADMIN", "demo-admin");
-  Answer a = Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
+  // A link, a form of another site or a form without the session's code
+  // changes nothing and says why; a doctor is not moved into another group.
+  std::string grupo = Sql(*site_, "SELECT GRUPO FROM WEBUSR WHERE CODIGO='DRASANZ'");
+  struct Caso {
+    std::string nombre;
+    Answer a;
+  } rechazos[] = {
+      {"GET", Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3")},
+      {"POST sin codigo", site_->Post("SESIONID=" + admin + "&ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3")},
+      {"POST con otro codigo", site_->Post("SESIONID=" + admin + "&ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3&TOKENFORM=" +
+                                           std::string(32, '0'))},
+      {"GET que cambia el grupo", Pide(admin, "ACCION=USRLIS&MODIFICAR.X=1&MODO=MODIFICAR&CODIGO=DRASANZ&GRUPO=LAB"
+                                              "&DESCRIPCION=Dr.%20Sanz")},
+  };
+  for (const Caso& c : rechazos) {
+    EXPECT_EQ(Has(c.a.body, "No se ha hecho ning\xFAn cambio"), "si") << c.nombre;
+    EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "7") << c.nombre;
+    EXPECT_EQ(Sql(*site_, "SELECT GRUPO FROM WEBUSR WHERE CODIGO='DRASANZ'"), grupo) << c.nombre;
+  }
+  // The session's pages carry the code in their forms.
+  std::string menu = Pide(admin, "ACCION=MENU").body;
+  EXPECT_EQ(Has(menu, "name=\"TOKENFORM\" value=\"" + site_->Token(admin) + "\""), "si");
+  Answer a = site_->Cambia(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
   EXPECT_EQ(Has(a.body, "USR:<p id=\"e\"></p>DRASANZ|0|"), "si");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "0");
-  Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&DESACTIVAR.X=3");
+  site_->Cambia(admin, "ACCION=USRLIS&CODIGO=DRASANZ&DESACTIVAR.X=3");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "1000");
   Sql(*site_, "UPDATE WEBUSR SET INTENTOS=2 WHERE CODIGO='DRASANZ'");
 }

@@ -435,4 +435,16 @@ void IniciaEnvios(TVIDUZADUDA& m) {
   m.HtmlSalida = kCabeceraPagina + cuerpo + kPiePagina;
 }
 
+void ConfirmaInicioEnvios(TVIDUZADUDA& m) {
+  std::string centro = Upper(Trim(m.ListCampos.Valor("CODIGO")));
+  m.HtmlSalida = kCabeceraPagina + std::string("<p class=\"mensaje\" role=\"alert\">") + EscapaTexto(m.MensajeError) +
+                 "</p><form method=\"post\" action=\"varuvaro\">"
+                 "<input type=\"hidden\" name=\"ACCION\" value=\"GRUPOINI\">"
+                 "<input type=\"hidden\" name=\"TIPO\" value=\"BTNINI\">"
+                 "<input type=\"hidden\" name=\"CODIGO\" value=\"" + EscapaTexto(centro) + "\">"
+                 "<input type=\"hidden\" name=\"SESIONID\" value=\"" + EscapaTexto(m.Usuario.SesionId) + "\">"
+                 "<button type=\"submit\">Iniciar los env\xEDos del centro " + EscapaTexto(centro) +
+                 "</button></form>" + kPiePagina;
+}
+
 }  // namespace vv
