@@ -284,6 +284,12 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
   Envio("C01", Dia(1), 1, 1, 1);  // gone when the centre starts again
   Envio("C02", Dia(1), 9030, 1, 0);
   std::string admin = Sesion("ACCION=ACCESO&USR=ADMIN&PWD=demo-admin");
+  // As a link the start does nothing and offers itself as a form.
+  std::string antes = Marcas("C01");
+  Answer enlace = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01&SESIONID=" + admin);
+  EXPECT_NE(enlace.body.find("No se ha hecho ning\xFAn cambio"), std::string::npos) << enlace.body.substr(0, 400);
+  EXPECT_NE(enlace.body.find("name=\"TOKENFORM\" value=\"" + S().Token(admin) + "\""), std::string::npos);
+  EXPECT_EQ(Marcas("C01"), antes);
   Answer r = S().Cambia(admin, "ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01");
   const std::string cabecera =
       "<html><head><link rel=\"stylesheet\" type=\"text/css\" href=\"public/css/estilo.css\"></head><body>";
