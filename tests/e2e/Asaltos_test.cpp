@@ -201,4 +201,47 @@ TEST_P(Asaltos, CadaEntregaConSuAuditoria) {
 
 INSTANTIATE_TEST_SUITE_P(Bases, Asaltos, ::testing::Values("sqlite", "postgresql"));
 
+// A database server that freezes while the report's audit row is written (a
+// relay that stops answering at the first statement naming LOPD2): the
+// request's time limit ends it, and neither the row nor the report, nor any
+// of its temporary files, is left behind.
+TEST(AsaltosBase, InformeCortadoNoDejaNiFilaNiFichero) {
+  const char* servidor = std::getenv("VV_TEST_PGSERVER");
+  const char* puertoPg = std::getenv("VV_PG_PORT");
+  if (!servidor || !puertoPg) GTEST_SKIP() << "VV_TEST_PGSERVER not set";
+  std::string base = "vvcorte" + std::to_string(getpid());
+  std::string conexion = std::string(servidor) + " dbname=" + base;
+  vv::test::Site s(true, "--postgres '" + conexion + "' --crear-pg");
+  auto psql = [&](const std::string& sql) {
+    std::string r = Shell("psql -X -q -A -t '" + conexion + "' -c " + Quote(sql) + " 2>/dev/null");
+    while (!r.empty() && r.back() == '\n') r.pop_back();
+    return r;
+  };
+  std::string sid = psql(std::string("SELECT A.SID FROM ADATOS A WHERE A.PID='100006' AND A.BAJA=") + kVivo +
+                         " AND NOT EXISTS (SELECT 1 FROM AVALOR V WHERE V.SID=A.SID AND V.FECHA=A.FECHA AND "
+                         "V.STATUS IN ('D','F','P','R','d','r')) ORDER BY A.FECHA DESC LIMIT 1");
+  ASSERT_FALSE(sid.empty());
+  std::string dir = s.Dir() + "/congela";
+  Shell("mkdir -p '" + dir + "' && (setsid '" + std::string(VV_SOURCE_DIR) + "/tests/pg/congela.py' " + puertoPg +
+        " lopd2 > '" + dir + "/puerto' 2>/dev/null & echo $! > '" + dir + "/pid')");
+  std::string puerto;
+  for (int i = 0; i < 100 && puerto.empty(); ++i) {
+    usleep(50000);
+    puerto = Shell("head -1 '" + dir + "/puerto'");
+    while (!puerto.empty() && puerto.back() == '\n') puerto.pop_back();
+  }
+  ASSERT_FALSE(puerto.empty());
+  Shell("sed -i 's/Port=" + std::string(puertoPg) + ";/Port=" + puerto + ";/' '" + s.CgiBin() + "nucleus.ini'");
+  Shell("sed -i '/^\\[ACCESO\\]/a TIEMPOPETICION=4' '" + s.CgiBin() + "varuvaro.ini'");
+  std::string antes = Shell("ls -A '" + s.CgiBin() + "pdf' | grep -v '^\\.'");
+  Answer a = s.Get("ACCION=UNO&USR=100006&PWD=" + sid);
+  Shell("kill $(cat '" + dir + "/pid') 2>/dev/null");
+  EXPECT_NE(a.body.find("tiempo l\xEDmite"), std::string::npos) << a.body.substr(0, 400);
+  EXPECT_EQ(Shell("ls -A '" + s.CgiBin() + "pdf' | grep -v '^\\.'"), antes);
+  EXPECT_NE(Shell("cat '" + s.CgiBin() + "'log/*.LOG").find("Informe escrito"), std::string::npos);
+  EXPECT_EQ(psql("SELECT COUNT(*) FROM LOPD2 WHERE SID=" + sid), "0");
+  Shell("psql -X -q '" + std::string(servidor) + " dbname=postgres' -c 'DROP DATABASE " + base +
+        " WITH (FORCE)' >/dev/null 2>&1");
+}
+
 }  // namespace

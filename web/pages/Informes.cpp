@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/PdfCanvas.h"
 #include "platform/PdfLibreria.h"
+#include "platform/Vigilante.h"
 #include "report/DMImprime.h"
 #include "report/Parser.h"
 #include "web/Auditoria.h"
@@ -135,11 +136,14 @@ std::vector<int> OtrasFechas(const std::string& otros) {
 // written, leaves none of them behind.
 class FicherosEnCurso {
  public:
-  explicit FicherosEnCurso(std::string ruta) : ruta_(std::move(ruta)) {}
+  explicit FicherosEnCurso(std::string ruta) : ruta_(std::move(ruta)) {
+    for (const std::string& f : {ruta_, Borrador(), Firmado()}) vigilante::BorraAlVencer(f);
+  }
   ~FicherosEnCurso() {
     if (!entregado_) std::remove(ruta_.c_str());
     std::remove(Borrador().c_str());
     std::remove(Firmado().c_str());
+    for (const std::string& f : {ruta_, Borrador(), Firmado()}) vigilante::NoBorres(f);
   }
   FicherosEnCurso(const FicherosEnCurso&) = delete;
   FicherosEnCurso& operator=(const FicherosEnCurso&) = delete;
