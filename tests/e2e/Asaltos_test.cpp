@@ -161,6 +161,14 @@ TEST_P(Asaltos, CadaEntregaConSuAuditoria) {
   EXPECT_NE(firma.find("Signature #1"), std::string::npos) << firma;
   EXPECT_EQ(firma.find("Signature #2"), std::string::npos) << firma;
   EXPECT_NE(Shell("pdftotext " + Quote(pdf) + " - 2>/dev/null").find("Informe archivado"), std::string::npos);
+  // An archived report signed already keeps its own signature, byte for byte.
+  std::string original = Valor("SELECT DATOS FROM DOCUMENTOS WHERE PRUEBA='KALDREN'");
+  std::string firmado = Shell("base64 -w0 " + Quote(pdf));
+  Ejecuta("UPDATE DOCUMENTOS SET DATOS='B64" + firmado + "' WHERE PRUEBA='KALDREN'");
+  std::string otra = PdfDe(pide("ACCION=INFORME&XSID=" + asid + "&XFECHA=" + afecha));
+  Ejecuta("UPDATE DOCUMENTOS SET DATOS='" + original + "' WHERE PRUEBA='KALDREN'");
+  ASSERT_NE(otra, "");
+  EXPECT_EQ(Shell("md5sum < " + Quote(otra)), Shell("md5sum < " + Quote(pdf)));
 
   std::string documento =
       Valor("SELECT D.SID, D.FECHA, D.PRUEBA FROM DOCUMENTOS D, ADATOS A WHERE D.PRUEBA NOT IN ('KALDREN', '-') "
