@@ -131,6 +131,7 @@ void Tnucleus::Abre() {
   limites.statementS = ajustes_.TiempoConsulta;
   limites.lockS = ajustes_.TiempoBloqueo;
   conexion_ = db::Pool().Take(cadena, limites);
+  conexion_->SetRequestBudget(ajustes_.TiempoBloqueoPeticion);
   if (!ajustes_.inicial.empty()) {
     Escribe("Inicial: " + ajustes_.inicial);
     conexion_->Execute(ajustes_.inicial);

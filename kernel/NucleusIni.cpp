@@ -60,6 +60,7 @@ void TomaSegundaParte(AjustesNucleo& a, const ListaValores& t) {
   a.TiempoConexion = Segundos(v("TiempoConexion"), a.TiempoConexion);
   a.TiempoConsulta = Segundos(v("TiempoConsulta"), a.TiempoConsulta);
   a.TiempoBloqueo = Segundos(v("TiempoBloqueo"), a.TiempoBloqueo);
+  a.TiempoBloqueoPeticion = Segundos(v("TiempoBloqueoPeticion"), a.TiempoBloqueoPeticion);
   a.PWDDEFECTO = v("PWDDEFECTO");
   if (a.PWDDEFECTO.empty()) a.PWDDEFECTO = kPwdDefecto;
 }

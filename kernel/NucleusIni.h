@@ -37,6 +37,10 @@ struct AjustesNucleo {
   int TiempoConexion = 10;
   int TiempoConsulta = 60;
   int TiempoBloqueo = 10;
+  // TiempoBloqueoPeticion: the seconds all the statements of one request
+  // may take together before a lock stops being waited for (a database held
+  // locked then answers the request once, not once per statement).
+  int TiempoBloqueoPeticion = 10;
 
   std::array<std::string, 10> DEMO;
   std::array<std::string, 5> EXTRA;

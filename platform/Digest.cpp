@@ -1,6 +1,7 @@
 #include "platform/Digest.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct Crypto {
   decltype(&::EVP_md5) EVP_md5 = nullptr;
   decltype(&::EVP_sha256) EVP_sha256 = nullptr;
   decltype(&::PKCS5_PBKDF2_HMAC) PKCS5_PBKDF2_HMAC = nullptr;
+  decltype(&::HMAC) HMAC = nullptr;
 };
 
 Crypto Load() {
@@ -28,6 +30,7 @@ Crypto Load() {
                   {c.EVP_md5, "EVP_md5"},
                   {c.EVP_sha256, "EVP_sha256"},
                   {c.PKCS5_PBKDF2_HMAC, "PKCS5_PBKDF2_HMAC"},
+                  {c.HMAC, "HMAC"},
               });
   return c;
 }
@@ -48,6 +51,32 @@ std::string Pbkdf2Sha256(std::string_view clave, std::string_view sal, int itera
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
     throw Error("Error calculando la clave derivada");
   return out;
+}
+
+std::string HmacSha256Hex(std::string_view clave, std::string_view datos) {
+  const Crypto& c = Carga();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!c.HMAC(c.EVP_sha256(), clave.data(), static_cast<int>(clave.size()),
+              reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), md, &len))
+    throw Error("Error calculando HMAC-SHA256");
+  std::string hex;
+  char buf[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X", md[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+bool IgualesTiempoConstante(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diferencia = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
+  // Read through a volatile so that the compiler cannot end the loop early.
+  volatile unsigned char resultado = diferencia;
+  return resultado == 0;
 }
 
 std::string Md5Hex(std::string_view datos) {

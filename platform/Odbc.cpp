@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -189,12 +190,17 @@ bool EsSqlite(const std::vector<std::pair<std::string, std::string>>& pares) {
 }
 }  // namespace
 
-std::string WithDriverLimits(const std::string& odbc, const Limits& limits) {
+// The SQLite driver's own busy handler, which this time-out of the
+// connection string bounds, gives way to SQLite's busy time-out, which the
+// connection sets (and lowers) itself.
+constexpr int kDriverBusyMs = 100;
+
+std::string WithDriverLimits(const std::string& odbc, const Limits&) {
   auto pares = SplitPairs(odbc);
   if (!EsSqlite(pares)) return odbc;
   std::string out = odbc;
   if (!out.empty() && out.back() != ';') out += ";";
-  if (!TieneClave(pares, "Timeout")) out += "Timeout=" + std::to_string(limits.lockS * 1000) + ";";
+  if (!TieneClave(pares, "Timeout")) out += "Timeout=" + std::to_string(kDriverBusyMs) + ";";
   if (!TieneClave(pares, "NoCreat")) out += "NoCreat=1;";
   return out;
 }
@@ -272,7 +278,7 @@ std::string ConnectionKey(const std::string& connectionString, const Limits& lim
 }
 
 Connection::Connection(const std::string& connectionString, const Limits& limits)
-    : key_(ConnectionKey(connectionString, limits)) {
+    : key_(ConnectionKey(connectionString, limits)), lockMs_(limits.lockS * 1000LL), lockWaitMs_(lockMs_) {
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
     throw Error("No se puede iniciar ODBC");
@@ -285,9 +291,10 @@ Connection::Connection(const std::string& connectionString, const Limits& limits
   }
   dbc_ = dbc;
   std::string cs = WithDriverLimits(OdbcConnectionString(connectionString), limits);
+  sqlite_ = EsSqlite(SplitPairs(cs));
   // The SQLite driver would take a login time-out as its busy time-out (in
   // place of the lock limit it was given): it gets none.
-  if (!EsSqlite(SplitPairs(cs)))
+  if (!sqlite_)
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(limits.connectS)), 0);
   SQLCHAR out[1024];
   SQLSMALLINT outLen = 0;
@@ -305,7 +312,9 @@ Connection::Connection(const std::string& connectionString, const Limits& limits
   // them is cancelled by the server itself. Both are set by one statement,
   // one round trip of every request's start.
   try {
+    if (sqlite_) SetLockWait(lockMs_);
     if (FindNoCase(DbmsName(), "PostgreSQL") != std::string::npos) {
+      postgres_ = true;
       sesion_ = "SELECT set_config('statement_timeout', '" + std::to_string(limits.statementS * 1000) +
                 "', false), set_config('lock_timeout', '" + std::to_string(limits.lockS * 1000) + "', false)";
       Execute(sesion_);
@@ -327,7 +336,45 @@ Connection::~Connection() {
   if (env_) SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
 }
 
+void Connection::SetRequestBudget(int seconds) {
+  budgetMs_ = seconds < 0 ? -1 : seconds * 1000LL;
+  spent_ = Clock::duration::zero();
+  if (lockWaitMs_ != lockMs_) SetLockWait(lockMs_);
+}
+
+// A lock wait below this would fail a statement that meets another process's
+// write of a moment, which SQLite makes every writer wait for.
+constexpr long long kMinLockWaitMs = 100;
+// The wait is lowered only in steps of this: the statement that lowers it
+// costs PostgreSQL a round trip.
+constexpr long long kLockWaitStepMs = 500;
+
+void Connection::FitLockWait() {
+  if (budgetMs_ < 0) return;
+  long long left = budgetMs_ - std::chrono::duration_cast<std::chrono::milliseconds>(spent_).count();
+  long long want = std::max(kMinLockWaitMs, std::min(lockMs_, left));
+  if (want < lockWaitMs_ - kLockWaitStepMs || (want == kMinLockWaitMs && lockWaitMs_ > want)) SetLockWait(want);
+}
+
+// The database's own lock wait: SQLite's busy time-out, PostgreSQL's lock
+// time-out. Run outside the budget, through a statement of its own.
+void Connection::SetLockWait(long long ms) {
+  std::string sql;
+  if (sqlite_) {
+    // The driver steps a statement that met a lock once more, and SQLite
+    // waits its busy time-out each time: half the wait for each.
+    sql = "PRAGMA busy_timeout=" + std::to_string(ms / 2);
+  } else if (postgres_) sql = "SELECT set_config('lock_timeout', '" + std::to_string(ms) + "', false)";
+  lockWaitMs_ = ms;
+  if (sql.empty()) return;
+  SQLHSTMT st = NewStatement(*this);
+  Bound b;
+  Run(st, sql, {}, b);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 long Connection::Execute(std::string_view sql, const Params& params) {
+  Timed t(*this);
   SQLHSTMT st = NewStatement(*this);
   Bound b;
   Run(st, sql, params, b);
@@ -353,11 +400,13 @@ bool Connection::Alive() {
 
 void Connection::Reset() {
   SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
+  budgetMs_ = -1;
   SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
   Check(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
         SQL_HANDLE_DBC, dbc, "autocommit");
   if (!sesion_.empty()) Execute(sesion_);
   else if (!Alive()) throw Error("No hay conexi\xF3n con la base de datos");
+  if (!sesion_.empty()) lockWaitMs_ = lockMs_;
 }
 
 std::string Connection::DbmsName() {
@@ -367,7 +416,8 @@ std::string Connection::DbmsName() {
   return reinterpret_cast<char*>(buf);
 }
 
-Query::Query(Connection& cn, std::string_view sql, const Params& params, long maxRows) : sql_(sql) {
+Query::Query(Connection& cn, std::string_view sql, const Params& params, long maxRows) : cn_(&cn), sql_(sql) {
+  Connection::Timed t(cn);
   SQLHSTMT st = NewStatement(cn);
   if (maxRows > 0)
     SQLSetStmtAttr(st, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(maxRows)), 0);
@@ -397,13 +447,14 @@ Query::Query(Connection& cn, std::string_view sql, const Params& params, long ma
 Query::~Query() { Close(); }
 
 Query::Query(Query&& o) noexcept
-    : stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)),
+    : cn_(o.cn_), stmt_(std::exchange(o.stmt_, nullptr)), abierto_(std::exchange(o.abierto_, false)),
       preparada_(o.preparada_), sql_(std::move(o.sql_)), names_(std::move(o.names_)), types_(std::move(o.types_)),
       sizes_(std::move(o.sizes_)), values_(std::move(o.values_)), nulls_(std::move(o.nulls_)), eof_(o.eof_) {}
 
 Query& Query::operator=(Query&& o) noexcept {
   if (this != &o) {
     Close();
+    cn_ = o.cn_;
     stmt_ = std::exchange(o.stmt_, nullptr);
     abierto_ = std::exchange(o.abierto_, false);
     preparada_ = o.preparada_;
@@ -434,6 +485,7 @@ bool Query::Next() {
     eof_ = true;
     return false;
   }
+  Connection::Timed t(*cn_);
   SQLRETURN rc = SQLFetch(st);
   if (rc == SQL_NO_DATA) {
     // The cursor closes (and the database's locks go) at once; the statement
@@ -457,6 +509,7 @@ bool Query::Next() {
 
 void Query::Repite(const Params& params) {
   if (!stmt_) throw Error("Consulta cerrada: " + sql_);
+  Connection::Timed t(*cn_);
   SQLHSTMT st = static_cast<SQLHSTMT>(stmt_);
   if (abierto_) SQLFreeStmt(st, SQL_CLOSE);
   abierto_ = false;

@@ -4,6 +4,7 @@
 // objects; every failure is a vv::Error with the driver's message.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ class Query {
 
  private:
   void Close();
+  Connection* cn_ = nullptr;
   void* stmt_ = nullptr;
   bool abierto_ = false;  // a cursor is open on the statement
   bool preparada_ = false;  // prepared for Repite (the first run goes directly)
@@ -115,11 +117,43 @@ class Connection {
 
   void* Handle() const { return dbc_; }
 
+  // One request's budget: all its statements together may take `seconds`
+  // before a lock held elsewhere stops being waited for. Each statement
+  // still waits at most the lock limit, and less once the request has spent
+  // its budget, so that a database held locked answers a request once after
+  // the budget instead of once per statement. Negative: no budget (the lock
+  // limit per statement), as tools and tests use a connection.
+  void SetRequestBudget(int seconds);
+
  private:
+  friend class Query;
+  using Clock = std::chrono::steady_clock;
+  // Brings the lock wait of the next statement down to what the request's
+  // budget has left; counts the time of a statement against the budget.
+  void FitLockWait();
+  void SetLockWait(long long ms);
+  class Timed {
+   public:
+    explicit Timed(Connection& c) : c_(c), start_(Clock::now()) { c_.FitLockWait(); }
+    ~Timed() { c_.spent_ += Clock::now() - start_; }
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+
+   private:
+    Connection& c_;
+    Clock::time_point start_;
+  };
+
   void* env_ = nullptr;
   void* dbc_ = nullptr;
   std::string key_;
   std::string sesion_;  // the statement that sets the server's session limits
+  bool sqlite_ = false;
+  bool postgres_ = false;
+  long long lockMs_ = 10000;      // the lock limit of one statement
+  long long lockWaitMs_ = 10000;  // the lock wait the connection has now
+  long long budgetMs_ = -1;       // the request's budget, -1 when none
+  Clock::duration spent_{};       // what the request's statements took so far
 };
 
 // The key of a connection opened with these arguments (Connection::Key).
@@ -128,9 +162,10 @@ std::string ConnectionKey(const std::string& connectionString, const Limits& lim
 // The ODBC form of a connection string: the ADO form is rewritten, any other
 // text passes unchanged.
 std::string OdbcConnectionString(const std::string& base);
-// The connection string with the SQLite driver's own options for the limits
-// (busy time-out, never create the file) added when it names that driver and
-// does not set them itself; any other string passes unchanged.
+// The connection string with the SQLite driver's own options (a short busy
+// time-out of its own retry, the lock limit being SQLite's busy time-out set
+// by the connection; never create the file) added when it names that driver
+// and does not set them itself; any other string passes unchanged.
 std::string WithDriverLimits(const std::string& odbc, const Limits& limits);
 // The ODBC form of a connection string with the user and password given
 // instead of any the string carries (as ADO's Open(user, password) does).

@@ -21,6 +21,11 @@ Preparado g_preparado[2];
 std::atomic<int> g_actual{-1};           // which of the two is armed (-1: none)
 volatile sig_atomic_t g_empezada = 0;    // an answer has started going out
 Destino g_destino;                       // changed only while no limit is armed
+// Files to remove when the limit is reached, as plain characters the handler
+// can hand to unlink; a slot is in use while its first character is not 0.
+constexpr int kMaxEnCurso = 4;
+constexpr size_t kMaxRuta = 1024;
+char g_enCurso[kMaxEnCurso][kMaxRuta];
 
 void EscribeTodo(int fd, const std::string& s) {
   const char* p = s.data();
@@ -47,6 +52,8 @@ void AlVencer(int) {
     }
     if (!g_empezada) EscribeTodo(g_destino.fd, p.respuesta);
   }
+  for (auto& ruta : g_enCurso)
+    if (ruta[0]) unlink(ruta);
   _exit(1);
 }
 
@@ -81,8 +88,27 @@ void NuevaPeticion(const Destino& destino) {
   Desarma();
   g_destino = destino;
   g_empezada = 0;
+  for (auto& hueco : g_enCurso) hueco[0] = 0;
 }
 
 void RespuestaEmpezada() { g_empezada = 1; }
+
+void BorraAlVencer(const std::string& ruta) {
+  if (ruta.empty() || ruta.size() >= kMaxRuta) return;
+  for (auto& hueco : g_enCurso) {
+    if (hueco[0]) continue;
+    // The name is written before its first character, so the handler never
+    // sees half a name.
+    std::memcpy(hueco + 1, ruta.c_str() + 1, ruta.size());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    hueco[0] = ruta[0];
+    return;
+  }
+}
+
+void NoBorres(const std::string& ruta) {
+  for (auto& hueco : g_enCurso)
+    if (hueco[0] && ruta == hueco) hueco[0] = 0;
+}
 
 }  // namespace vv::vigilante

@@ -37,4 +37,11 @@ void Desarma();
 // watchdog only ends the process, it never writes a second answer.
 void RespuestaEmpezada();
 
+// A file the request is writing and has not delivered (a report on its way):
+// a request cut by the limit removes it, so that no complete report is left
+// without its audit row. A few at a time; NoBorres takes one off the list,
+// and a new request starts with none.
+void BorraAlVencer(const std::string& ruta);
+void NoBorres(const std::string& ruta);
+
 }  // namespace vv::vigilante

@@ -26,7 +26,7 @@ std::string CuandoSQL(const TVIDUZADUDA& m) {
 
 }  // namespace
 
-void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noexcept {
+bool RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noexcept {
   std::string quien;
   try {
     quien = m.Usuario.CodigoAuditoria.empty() ? m.Usuario.Codigo : m.Usuario.CodigoAuditoria;
@@ -35,11 +35,13 @@ void RegistraAcceso(TVIDUZADUDA& m, const std::string& terminal, int status) noe
     m.Conexion().Execute("INSERT INTO LOPD1 (CUANDO, QUIEN, TERMINAL, STATUS) VALUES (?, ?, ?, " +
                              IntToStr(status) + ")",
                          {CuandoSQL(m), Corta(quien, 25), Corta(terminal, 60)});
+    return true;
   } catch (const std::exception& e) {
     EscribeFmt("Error (%s) registrando (%s) - (%s) en LOPD1", e.what(), quien.c_str(), terminal.c_str());
   } catch (...) {
     EscribeFmt("Error (%s) registrando (%s) - (%s) en LOPD1", "?", quien.c_str(), terminal.c_str());
   }
+  return false;
 }
 
 void RegistraBusqueda(TVIDUZADUDA& m, const std::string& pid, bool encontrado) noexcept {
@@ -56,22 +58,28 @@ void RegistraBusqueda(TVIDUZADUDA& m, const std::string& pid, bool encontrado) n
   }
 }
 
-void RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept {
+void AnotaConsulta(TVIDUZADUDA& m, long long sid, int fecha, const char* modulo) {
   try {
-    try {
-      auto numero = ParseInt(sid);
-      if (!numero) throw Error("n\xFAmero de an\xE1lisis no v\xE1lido");
-      m.Conexion().Execute("INSERT INTO LOPD2 (CUANDO, QUIEN, FECHA, SID, MODULO) VALUES (?, ?, " + IntToStr(fecha) +
-                               ", " + IntToStr(*numero) + ", 'W')",
-                           {CuandoSQL(m), Corta(m.Usuario.CodigoAuditoria, 25)});
-    } catch (const std::exception& e) {
-      EscribeFmt("Error (%s) registrando auditor\xED" "a (%s %s %lld - %s)", e.what(), m.Usuario.Codigo.c_str(),
-                 FormateaFechaHora("d/mmm/yyyy hh:nn", Ahora()).c_str(), IntDef(sid, 0),
-                 TextoFecha(fecha).c_str());
-    }
+    m.Conexion().Execute("INSERT INTO LOPD2 (CUANDO, QUIEN, FECHA, SID, MODULO) VALUES (?, ?, " + IntToStr(fecha) +
+                             ", " + IntToStr(sid) + ", ?)",
+                         {CuandoSQL(m), Corta(m.Usuario.CodigoAuditoria, 25), std::string(modulo)});
+  } catch (const std::exception& e) {
+    EscribeFmt("Error (%s) registrando auditor\xED" "a (%s %s %lld - %s)", e.what(), m.Usuario.Codigo.c_str(),
+               FormateaFechaHora("d/mmm/yyyy hh:nn", Ahora()).c_str(), sid, TextoFecha(fecha).c_str());
+    throw;
+  }
+}
+
+bool RegistraConsulta(TVIDUZADUDA& m, const std::string& sid, int fecha) noexcept {
+  try {
+    auto numero = ParseInt(sid);
+    if (!numero) throw Error("n\xFAmero de an\xE1lisis no v\xE1lido");
+    AnotaConsulta(m, *numero, fecha);
+    return true;
   } catch (...) {
     Escribe("Error registrando auditor\xED" "a");
   }
+  return false;
 }
 
 }  // namespace vv

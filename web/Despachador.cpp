@@ -2,7 +2,7 @@
 
 
 #include <cstdio>
-#include <random>
+#include <ctime>
 #include <string>
 
 #include "kernel/Nucleus.h"
@@ -17,11 +17,13 @@
 #include "kernel/Cifrado.h"
 #include "web/Auditoria.h"
 #include "web/Derechos.h"
+#include "web/FicherosGenerados.h"
 #include "platform/Log.h"
 #include "web/Login.h"
 #include "web/Perfil.h"
 #include "web/Plantillas.h"
 #include "web/Sesion.h"
+#include "web/TokenFormulario.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/AccesoDni.h"
 #include "web/pages/Administracion.h"
@@ -123,12 +125,21 @@ void PeticionFirmada(TVIDUZADUDA& m) {
   std::string sello = SelloPeticion(c1, &digitos);
   Escribe("fecha: " + digitos);
   Escribe("fecha: " + sello);
-  if (UpperAscii(Campo(m, "C2")) != FirmaPeticion(id, Campo(m, "USR"), sello)) return PdfNoExiste(m, id);
+  std::string firma = FirmaPeticion(id, Campo(m, "USR"), sello, m.SecretoPeticion);
+  if (!IgualesTiempoConstante(UpperAscii(Campo(m, "C2")), firma)) return PdfNoExiste(m, id);
+  // A link is good for minutes: one copied from a log or a browser's history
+  // must not open the request's PDF later.
+  if (!SelloVigente(digitos, m.VigenciaPeticion, static_cast<long long>(std::time(nullptr)))) {
+    Escribe("Enlace de la peticion caducado o con fecha futura");
+    return PdfNoExiste(m, id);
+  }
   if (pdf.rfind("B64", 0) == 0) {
     Escribe("es base64");
     pdf = DecodificaBase64(std::string_view(pdf).substr(3));
   }
-  std::string ruta = m.DirPDF + id + ".pdf";
+  // The web server serves the folder without a session: the name must not
+  // be one anybody can make from the request's number.
+  std::string ruta = m.DirPDF + id + "-" + ParteAleatoria() + ".pdf";
   GrabaFichero(ruta, pdf);
   m.FicheroPDF = ruta;
 }
@@ -196,11 +207,9 @@ std::string InformeServicioExterno(TVIDUZADUDA& m) {
     pagina = "-";
     m.HtmlGenerado = mensaje;
   } else {
-    // Drawn from the system's generator each time: a generator kept by a
-    // resident process would let one user's file names foretell another's.
-    std::random_device azar;
-    std::string ruta = m.DirPDF + NombreFichero(m.Usuario.Codigo) +
-                       std::to_string(std::uniform_int_distribution<long>(0, 999999999)(azar)) + ".pdf";
+    // The folder is served without a session: the name ends with 128
+    // random bits, which nobody can guess.
+    std::string ruta = m.DirPDF + NombreFichero(m.Usuario.Codigo) + ParteAleatoria() + ".pdf";
     GrabaFichero(ruta, pdf);
     m.FicheroPDF = ruta;
   }
@@ -376,6 +385,22 @@ void CargaGrupo(TVIDUZADUDA& m) {
   CopiaFila(m, "SELECT * FROM WEBGRUPOS WHERE CODIGO=?", codigo);
 }
 
+// Whether a user or group form asks for a save (its MODO), which changes data.
+bool PideGuardar(TVIDUZADUDA& m) {
+  std::string modo = Upper(Trim(Campo(m, "MODO")));
+  return modo == "CREAR" || modo == "MODIFICAR";
+}
+
+// A request that would change data without the form's code of the session
+// changes nothing: the user reads why in `MensajeError`. True when it may go on.
+bool AutorizaCambio(TVIDUZADUDA& m) {
+  std::string motivo;
+  if (CambioAutorizado(m, motivo)) return true;
+  Escribe("Cambio rechazado (" + m.Metodo + ", sin c\xF3" "digo del formulario): " + Recorta(m.Accion));
+  m.MensajeError = motivo;
+  return false;
+}
+
 // USRLIS: user save, or its activation (0 unlocks) and deactivation (1000).
 void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
   m.MensajeError.clear();
@@ -384,6 +409,10 @@ void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
     if (m.ListCampos.Existe("ACTIVAR.X")) n = 0;
     else if (m.ListCampos.Existe("DESACTIVAR.X")) n = 1000;
     m.ListCampos.Pon("INTENTOS", std::to_string(n));
+  }
+  if ((n >= 0 || PideGuardar(m)) && !AutorizaCambio(m)) {
+    pagina = "USR.HTM";
+    return;
   }
   if (!m.Usuario.Repetida) {
     if (n < 0) {
@@ -404,6 +433,10 @@ void ListaUsuariosAccion(TVIDUZADUDA& m, std::string& pagina) {
 }
 
 void GuardaGrupoAccion(TVIDUZADUDA& m, std::string& pagina) {
+  if (PideGuardar(m) && !AutorizaCambio(m)) {
+    pagina = "GRUPO.HTM";
+    return;
+  }
   if (m.Usuario.Repetida) return;
   m.MensajeError = PuedeAdministrarGrupo(m.Usuario) ? GuardaGrupo(m) : AccesoNoValido(m);
   if (!m.MensajeError.empty()) pagina = "GRUPO.HTM";
@@ -441,6 +474,8 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       // A date that is not a number is refused by the batch, not read as "every date".
       std::string estado = Campo(m, "ESTADO"), texto = Campo(m, "FECHA");
       long long fecha = IntDef(texto, texto.empty() ? 0 : -1);
+      // A batch of complete reports marks them sent.
+      if (!estado.empty() && estado[0] == 'C' && !AutorizaCambio(m)) throw Error(m.MensajeError);
       InformeLote(m, fecha < 0 || fecha > 99991231 ? -1 : static_cast<int>(fecha), estado.empty() ? '\0' : estado[0]);
       break;
     }
@@ -481,7 +516,9 @@ void SegundaTabla(TVIDUZADUDA& m, int pos, std::string& pagina) {
       GuardaGrupoAccion(m, pagina);
       break;
     case kGrupoIni:
-      IniciaEnvios(m);
+      // Starting a centre's sends anew rewrites them: a link only offers it.
+      if (EqualsNoCase(Trim(Campo(m, "TIPO")), "BTNINI") && !AutorizaCambio(m)) ConfirmaInicioEnvios(m);
+      else IniciaEnvios(m);
       break;
     case kPdf: {
       long long sid = IntDef(Campo(m, "XSID"), 0);
@@ -602,8 +639,33 @@ std::string SelloPeticion(std::string_view c1, std::string* digitos) {
          ":" + d.substr(12, 2);
 }
 
-std::string FirmaPeticion(std::string_view id, std::string_view usuario, std::string_view sello) {
-  return Md5Hex(std::string(id) + std::string(usuario) + std::string(sello));
+std::string FirmaPeticion(std::string_view id, std::string_view usuario, std::string_view sello,
+                          std::string_view secreto) {
+  std::string texto = std::string(id) + std::string(usuario) + std::string(sello);
+  return secreto.empty() ? Md5Hex(texto) : HmacSha256Hex(secreto, texto);
+}
+
+bool SelloVigente(std::string_view digitos, int minutos, long long ahora) {
+  constexpr long long kDesfaseReloj = 60;
+  if (digitos.size() != 14 || digitos.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  auto numero = [&](size_t desde, size_t largo) { return std::stoi(std::string(digitos.substr(desde, largo))); };
+  std::tm t{};
+  t.tm_mday = numero(0, 2);
+  t.tm_mon = numero(2, 2) - 1;
+  t.tm_year = numero(4, 4) - 1900;
+  t.tm_hour = numero(8, 2);
+  t.tm_min = numero(10, 2);
+  t.tm_sec = numero(12, 2);
+  t.tm_isdst = -1;
+  std::tm leido = t;
+  std::time_t momento = std::mktime(&t);
+  // mktime carries an impossible date over (31 February becomes March): such
+  // a stamp is no time at all.
+  if (momento == static_cast<std::time_t>(-1) || t.tm_mday != leido.tm_mday || t.tm_mon != leido.tm_mon ||
+      t.tm_year != leido.tm_year || t.tm_min != leido.tm_min)
+    return false;
+  long long m = static_cast<long long>(momento);
+  return m <= ahora + kDesfaseReloj && ahora - m <= static_cast<long long>(minutos) * 60;
 }
 
 bool BuscaPaciente(TVIDUZADUDA& m) {

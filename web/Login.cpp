@@ -202,7 +202,8 @@ void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto,
     }
   }
   m.Usuario.CodigoAuditoria = Corta(pid, 25);
-  RegistraAcceso(m, m.ListCampos.Valor("IP"), correcto ? kAccesoCorrecto : kAccesoFallido);
+  if (!RegistraAcceso(m, m.ListCampos.Valor("IP"), correcto ? kAccesoCorrecto : kAccesoFallido) && correcto)
+    throw Error(kAccesoSinRegistro);
 }
 
 std::string MensajeLogin(int codigo) {

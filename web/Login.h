@@ -62,7 +62,9 @@ bool NombreLDAP(const std::string& formato, const std::string& codigo, std::stri
 
 // Failed patient logins per patient key (record number or identity number)
 // in PACINTENTOS: whether that key is past the login limit, and the count of
-// one attempt with its audit row (a locked key's count stays as it is).
+// one attempt with its audit row (a locked key's count stays as it is). A
+// right key whose audit row cannot be written raises: no login goes
+// unrecorded.
 bool PacienteBloqueado(TVIDUZADUDA& m, const std::string& pid);
 void AnotaIntentoPaciente(TVIDUZADUDA& m, const std::string& pid, bool correcto, bool bloqueado);
 

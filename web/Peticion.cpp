@@ -12,6 +12,8 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "web/Despachador.h"
+#include "web/FicherosGenerados.h"
+#include "web/TokenFormulario.h"
 #include "platform/Log.h"
 #include "platform/Vigilante.h"
 #include "web/Viduzaduda.h"
@@ -24,6 +26,7 @@ namespace {
 // both; then the client's real address as IP. Fields named IP are left out
 // as they are copied, so the copy stays linear in the number of fields.
 void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
+  m.Metodo = req.method;
   try {
     const cgi::Fields* campos = nullptr;
     if (req.method == "GET") campos = &req.queryFields;
@@ -37,12 +40,23 @@ void LlenaCampos(TVIDUZADUDA& m, const cgi::Request& req) {
   }
 }
 
-// The FILE of action "ft" when it names a file inside the PDF directory.
+// The FILE of action "ft" when it names a finished generated file of the
+// PDF directory itself: action "ft" asks for no session, so only a name
+// nobody can guess is served, never an unsigned copy or a file being written.
 std::string FicheroPedido(TVIDUZADUDA& m) {
   if (m.Accion != "ft") return std::string();
   std::string f = m.ListCampos.Valor("FILE");
-  if (f.empty() || !IsInsideDir(m.DirPDF, f)) return std::string();
-  return *CanonicalPath(f, m.DirPDF);
+  if (!NombreServible(f) || !IsInsideDir(m.DirPDF, f)) return std::string();
+  auto ruta = CanonicalPath(f, m.DirPDF);
+  auto dir = CanonicalPath(m.DirPDF);
+  if (!ruta || !dir || DirOf(*ruta) != *dir + "/" || !NombreServible(BaseName(*ruta)) || IsDirectory(*ruta))
+    return std::string();
+  return *ruta;
+}
+
+// The content type of a generated file served by name.
+std::string TipoFichero(const std::string& ruta) {
+  return Lower(ruta.substr(ruta.size() - 4)) == ".csv" ? "text/csv" : "application/pdf";
 }
 
 // Builds and writes the answer from what the dispatcher left.
@@ -53,6 +67,7 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
     auto texto = pagina ? ReadWholeFile(*pagina) : std::nullopt;
     if (texto) {
       std::string html = ReemplazaTexto(*texto, "[FICHERO]", enlace, kReemplazaTodo | kIgnoraMayusculas);
+      html = PonTokenEnFormularios(html, m.TokenSesion);
       Escribe("Devuelve HTML de " + enlace);
       cgi::WriteAnswer(out, "text/html", html);
     } else {
@@ -63,11 +78,11 @@ void Responde(TVIDUZADUDA& m, const std::string& fichero, std::FILE* out) {
   }
   if (!fichero.empty()) {
     Escribe(fichero + ":" + Recorta(m.Accion));
-    if (cgi::WriteFileAnswer(out, "application/pdf", fichero)) return;
+    if (cgi::WriteFileAnswer(out, TipoFichero(fichero), fichero)) return;
   }
   if (!m.HtmlSalida.empty()) {
     Escribe("Devuelve HTML ");
-    cgi::WriteAnswer(out, "text/html", m.HtmlSalida);
+    cgi::WriteAnswer(out, "text/html", PonTokenEnFormularios(m.HtmlSalida, m.TokenSesion));
   } else {
     cgi::WriteAnswer(out, "", "");
   }

@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "web/Login.h"
 #include "web/Perfil.h"
+#include "web/TokenFormulario.h"
 #include "web/Viduzaduda.h"
 
 namespace vv {
@@ -129,6 +130,7 @@ TListCampos LineasSesion(const TVIDUZADUDA& m, const std::string& ip, const Inst
   l.Pon("VALIDA", Si(u.Valida));
   l.Pon("CONLOGO", Si(u.ConLogo));
   l.Pon("DIRECTO", u.Directo);
+  l.Pon(kCampoToken, m.TokenSesion);
   return l;
 }
 
@@ -207,10 +209,14 @@ bool Login(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std:
   SettingsText ajustes = LeeAjustesLogin(m);
   int codigo = LoginCadena(m, clave, ip, ajustes);
   if (codigo == kLoginAceptado) CargaPerfil(m);
-  RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
+  bool registrado = RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
   m.Usuario.SesionId = NuevoSesionId(m.Usuario.Codigo);
   if (codigo != kLoginAceptado) {
     mensaje = MensajeLogin(codigo);
+    return false;
+  }
+  if (!registrado) {
+    mensaje = kAccesoSinRegistro;
     return false;
   }
   return true;
@@ -298,6 +304,7 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
   mensaje.clear();
   if (m.Accion == "ACCESO" || u.SesionId.empty()) {
     if (!Login(m, clave, ip, mensaje)) return false;
+    m.TokenSesion = NuevoTokenFormulario();
     Graba(m, LineasSesion(m, ip, AhoraPreciso()));
     return true;
   }
@@ -311,6 +318,9 @@ bool ValidaSesion(TVIDUZADUDA& m, const std::string& clave, const std::string& i
     u.Valida = datos.Valor("VALIDA") == "S";
     u.ConLogo = datos.Valor("CONLOGO") == "S";
     u.Directo = datos.Valor("DIRECTO");
+    // A session written before forms carried a code gets one now.
+    m.TokenSesion = datos.Valor(kCampoToken);
+    if (m.TokenSesion.empty()) m.TokenSesion = NuevoTokenFormulario();
   } else if (LeeFicheroSesion(m.DirSesion + kAnonimo, datos)) {
     anonimo = true;
     u.Tipo = TipoGuardado(datos);
@@ -365,6 +375,8 @@ void GrabaSesionPaciente(TVIDUZADUDA& m) {
   l.Pon("VALIDA", "S");
   l.Pon("CONLOGO", "S");
   l.Pon("DIRECTO", u.Directo);
+  m.TokenSesion = NuevoTokenFormulario();
+  l.Pon(kCampoToken, m.TokenSesion);
   Graba(m, l);
 }
 

@@ -97,6 +97,8 @@ void TVIDUZADUDA::LeeAjustes() {
   Tiempo = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPO", 15));
   MaxIntentos = static_cast<int>(ini.LeeEntero("ACCESO", "INTENTOS", 5));
   TiempoPeticion = static_cast<int>(ini.LeeEntero("ACCESO", "TIEMPOPETICION", kTiempoPeticion));
+  SecretoPeticion = ini.Lee("CLAVES", "PETICION", "");
+  VigenciaPeticion = static_cast<int>(ini.LeeEntero("ACCESO", "VIGENCIAPETICION", 10));
   PaginaPrincipal = ini.Lee("ACCESO", "PRINCIPAL", "varuvaro.htm");
   BotonMenu = ini.Lee("ACCESO", "MENU", "");
   BotonSalir = ini.Lee("ACCESO", "SALIR", "");
@@ -179,6 +181,7 @@ void TVIDUZADUDA::Reinicia() {
   FicheroPDF.clear();
   MensajeError.clear();
   Aviso.clear();
+  TokenSesion.clear();
   Usuario.Reinicia();
 }
 
@@ -211,6 +214,12 @@ void TVIDUZADUDA::PurgaFicheros() {
   if (TocaPurgar(DirPDF)) {
     BorraAntiguos(DirPDF + "*.pdf", 3);
     BorraAntiguos(DirPDF + "*.csv", 3);
+    // The unsigned copy a report leaves while it is signed, and the files a
+    // report or batch is written to before it is finished, when the process
+    // writing them died: complete reports nobody may keep.
+    BorraAntiguos(DirPDF + "*.pdf.bak", 3);
+    BorraAntiguos(DirPDF + "*.pdf.tmp", 3);
+    BorraAntiguos(DirPDF + "~*", 3);
   }
   if (TocaPurgar(DirTmp)) BorraAntiguos(DirTmp + "*.*", 6);
   // The kernel's numbered temporary files and the report barcodes go to TMP/

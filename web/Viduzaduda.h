@@ -86,6 +86,11 @@ class TVIDUZADUDA {
   // TIEMPOPETICION; 0 turns the watchdog off).
   int TiempoPeticion = kTiempoPeticion;
   int MaxIntentos = 5;
+  // Signed request-PDF links: the installation's secret ([CLAVES] PETICION;
+  // when set the check value is an HMAC under it) and the minutes a link's
+  // time stamp stays good ([ACCESO] VIGENCIAPETICION).
+  std::string SecretoPeticion;
+  int VigenciaPeticion = 10;
   std::string PaginaPrincipal = "varuvaro.htm";
   std::string BotonMenu;
   std::string BotonSalir;
@@ -100,6 +105,10 @@ class TVIDUZADUDA {
   // off unless turned on, since the table tells visitors about the server.
   bool DepuracionVisible = false;
   std::string IPCliente;
+  // The request's method ("GET", "POST") and the session's form code, which
+  // every change of data must bring (web/TokenFormulario.h).
+  std::string Metodo;
+  std::string TokenSesion;
   std::string PidActual;
   std::string NombreActual;
   long long SidActual = 0;

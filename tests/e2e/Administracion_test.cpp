@@ -116,7 +116,7 @@ class Administracion : public ::testing::TestWithParam<std::string> {
     return s;
   }
   Answer Pide(const std::string& sesion, const Campos& campos) {
-    return s_->site->Post(Query(campos) + "&SESIONID=" + sesion);
+    return s_->site->Cambia(sesion, Query(campos));
   }
   std::string Sql(const std::string& sql) { return s_->Sql(sql); }
   Sitio* s_ = nullptr;

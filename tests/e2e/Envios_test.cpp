@@ -66,7 +66,7 @@ class EnviosTest : public vv::test::SitioDemoTest {
   std::string Centro() const { return Sesion("ACCION=ACCESO&USR=C01USR&PWD=centro2024"); }
 
   Answer Lote(const std::string& sesion, const std::string& campos) const {
-    return S().Get("ACCION=INFORMEC&" + campos + "&SESIONID=" + sesion);
+    return S().Cambia(sesion, "ACCION=INFORMEC&" + campos);
   }
   Answer Estado(const std::string& sesion) const { return S().Get("ACCION=ESTADO&SESIONID=" + sesion); }
 
@@ -274,7 +274,7 @@ TEST_P(EnviosTest, NadieVeNiCambiaLosEnviosDeOtroCentro) {
       {"patient start", paciente, "ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C02"},
   };
   for (const auto& c : casos) {
-    Answer r = S().Get(c.consulta + "&SESIONID=" + c.sesion);
+    Answer r = S().Cambia(c.sesion, c.consulta);
     EXPECT_NE(r.body.find("Acceso denegado"), std::string::npos) << c.nombre << r.body.substr(0, 600);
     EXPECT_TRUE(PdfDe(r).empty()) << c.nombre;
     EXPECT_EQ(Marcas("C02"), antes) << c.nombre;
@@ -285,7 +285,13 @@ TEST_P(EnviosTest, ElAdministradorIniciaUnCentroYListaSuDia) {
   Envio("C01", Dia(1), 1, 1, 1);  // gone when the centre starts again
   Envio("C02", Dia(1), 9030, 1, 0);
   std::string admin = Sesion("ACCION=ACCESO&USR=ADMIN&PWD=demo-admin");
-  Answer r = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01&SESIONID=" + admin);
+  // As a link the start does nothing and offers itself as a form.
+  std::string antes = Marcas("C01");
+  Answer enlace = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01&SESIONID=" + admin);
+  EXPECT_NE(enlace.body.find("No se ha hecho ning\xFAn cambio"), std::string::npos) << enlace.body.substr(0, 400);
+  EXPECT_NE(enlace.body.find("name=\"TOKENFORM\" value=\"" + S().Token(admin) + "\""), std::string::npos);
+  EXPECT_EQ(Marcas("C01"), antes);
+  Answer r = S().Cambia(admin, "ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=C01");
   // A page of the portal: language, title, head, and a way back to the menu.
   const std::string cabecera = "<!DOCTYPE html>\r\n<html lang=\"es\"><head>";
   ASSERT_EQ(r.body.substr(0, cabecera.size()), cabecera) << r.body.substr(0, 400);
@@ -393,7 +399,7 @@ TEST_P(EnviosTest, FechasEstadosYTamanosQueNoValen) {
   EXPECT_NE(r.body.find("Fecha no v\xE1lida"), std::string::npos) << r.body.substr(0, 800);
   r = S().Get("ACCION=GRUPOINI&TIPO=OTRO&CODIGO=C01&SESIONID=" + admin);
   EXPECT_NE(r.body.find("Operaci\xF3n de env\xEDos no v\xE1lida"), std::string::npos);
-  r = S().Get("ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=NOHAY&SESIONID=" + admin);
+  r = S().Cambia(admin, "ACCION=GRUPOINI&TIPO=BTNINI&CODIGO=NOHAY");
   EXPECT_NE(r.body.find("Centro desconocido"), std::string::npos);
   EXPECT_EQ(Valor("SELECT COUNT(*) FROM ENVIOSWEB WHERE ENVIADO<>1"), "0");
 }

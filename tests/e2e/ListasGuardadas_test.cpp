@@ -125,7 +125,13 @@ TEST_F(ListasGuardadasTest, CadaPaginaIgualALaGuardada) {
     std::string csvRuta = Shell("ls '" + pdf + "' | grep '\\.csv$' | head -n1");
     while (!csvRuta.empty() && csvRuta.back() == '\n') csvRuta.pop_back();
     std::string csvNombre = csvRuta.empty() ? std::string() : csvRuta.substr(0, csvRuta.size() - 4);
-    std::string pagina = Reemplaza(Reemplaza(a.headers + a.body, sesiones[u], "@SESION@"), csvNombre, "@CSV@");
+    // The session's form code stands beside every SESIONID field: it is the
+    // session's, as the identifier is, and the kept pages go without it.
+    std::string token = "<input type=\"hidden\" name=\"TOKENFORM\" value=\"" + site_->Token(sesiones[u]) + "\">";
+    std::string cuerpo = Reemplaza(a.body, token, "");
+    std::string cabeceras = Reemplaza(a.headers, "Content-Length: " + std::to_string(a.body.size()),
+                                      "Content-Length: " + std::to_string(cuerpo.size()));
+    std::string pagina = Reemplaza(Reemplaza(cabeceras + cuerpo, sesiones[u], "@SESION@"), csvNombre, "@CSV@");
     std::string csv = csvRuta.empty() ? std::string() : ReadWholeFile(pdf + csvRuta).value_or("");
 
     char nombre[16];

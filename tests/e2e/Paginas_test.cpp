@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/Loopback.h"
 #include "Site.h"
@@ -206,32 +209,90 @@ TEST_F(Paginas, ErrorGuardShowsTheMessageOrTheOneLinePage) {
   EXPECT_NE(LogText(s).find("intenta abrir base"), std::string::npos);
 }
 
+// C1 of a request link made `desfase` seconds from now: the local time
+// ddmmyyyyhhnnss read as a decimal number, written in hexadecimal.
+std::string C1(long desfase) {
+  std::time_t t = std::time(nullptr) + desfase;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char digitos[16];
+  std::strftime(digitos, sizeof digitos, "%d%m%Y%H%M%S", &tm);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llX", std::stoull(digitos));
+  return hex;
+}
+
+std::string SecretoPeticion(const Site& s) {
+  std::string v = Shell("sed -n 's/^PETICION=//p' '" + s.CgiBin() + "varuvaro.ini' | tr -d '\\r\\n'");
+  return v;
+}
+
+// A request link: the calling system's check value is the HMAC-SHA256 under
+// the site's secret, as the README tells it to make it (openssl here); stamps
+// from another time, the old unkeyed digest and other users' links are
+// refused, and the PDF lands under a name nobody can guess.
 TEST_F(Paginas, SignedRequestPdf) {
   Sql(*site_, "INSERT INTO PDFCINSERT (ID, PDF) VALUES ('REQ-1', 'B64JVBERi0xLjQgcHJ1ZWJh')");
-  std::string sello = vv::SelloPeticion("DC0DEFE80D8");  // 15/12/2026 10:30:00
-  ASSERT_EQ(sello, "15/12/2026 10:30:00");
-  std::string firma = Shell("printf '%s' 'REQ-1DOC" + sello + "' | md5sum | cut -c1-32 | tr a-f A-F");
-  firma.pop_back();
+  std::string secreto = SecretoPeticion(*site_);
+  ASSERT_GE(secreto.size(), 32u);
+  auto hmac = [&](const std::string& c1, const std::string& usr) {
+    std::string sello = vv::SelloPeticion(c1);
+    std::string f = Shell("printf '%s' " + vv::test::Quote("REQ-1" + usr + sello) + " | openssl dgst -sha256 -hmac " +
+                          vv::test::Quote(secreto) + " | sed 's/.* //' | tr a-f A-F");
+    f.pop_back();
+    return f;
+  };
+  std::string ahora = C1(0), viejo = C1(-11 * 60), futuro = C1(5 * 60);
+  std::string md5 = vv::FirmaPeticion("REQ-1", "DOC", vv::SelloPeticion(ahora));
   struct Caso {
     std::string query;
     bool entrega;
   } casos[] = {
-      {"PETICION=REQ-1&USR=DOC&C1=DC0DEFE80D8&C2=" + firma, true},
-      {"PETICION=REQ-1&USR=DOC&C1=dc0defe80d8&C2=" + vv::Lower(firma), true},
-      {"PETICION=REQ-1&USR=OTRO&C1=DC0DEFE80D8&C2=" + firma, false},
-      {"PETICION=REQ-1&USR=DOC&C1=DC0DEFE80D9&C2=" + firma, false},
-      {"PETICION=REQ-1&USR=DOC&C1=ZZ&C2=" + firma, false},
-      {"PETICION=REQ-1&USR=DOC&C1=ZZ&C2=" + vv::FirmaPeticion("REQ-1", "DOC", "00/00/0000 00:00:00"), true},
-      {"PETICION=NOHAY&USR=DOC&C1=DC0DEFE80D8&C2=" + firma, false},
-      {"PETICION=..%2Fnucleus&USR=DOC&C1=DC0DEFE80D8&C2=" + firma, false},
+      {"PETICION=REQ-1&USR=DOC&C1=" + ahora + "&C2=" + hmac(ahora, "DOC"), true},
+      {"PETICION=REQ-1&USR=DOC&C1=" + vv::Lower(ahora) + "&C2=" + vv::Lower(hmac(ahora, "DOC")), true},
+      {"PETICION=REQ-1&USR=DOC&C1=" + C1(-9 * 60) + "&C2=" + hmac(C1(-9 * 60), "DOC"), true},
+      {"PETICION=REQ-1&USR=DOC&C1=" + ahora + "&C2=" + md5, false},
+      {"PETICION=REQ-1&USR=OTRO&C1=" + ahora + "&C2=" + hmac(ahora, "DOC"), false},
+      {"PETICION=REQ-1&USR=DOC&C1=" + viejo + "&C2=" + hmac(viejo, "DOC"), false},
+      {"PETICION=REQ-1&USR=DOC&C1=" + futuro + "&C2=" + hmac(futuro, "DOC"), false},
+      {"PETICION=REQ-1&USR=DOC&C1=ZZ&C2=" + hmac("0", "DOC"), false},
+      {"PETICION=REQ-1&USR=DOC&C1=0&C2=" + hmac("0", "DOC"), false},
+      {"PETICION=REQ-1&USR=DOC&C1=C11B37C5FC0&C2=" + hmac("C11B37C5FC0", "DOC"), false},  // 13/03/1999
+      {"PETICION=NOHAY&USR=DOC&C1=" + ahora + "&C2=" + hmac(ahora, "DOC"), false},
+      {"PETICION=..%2Fnucleus&USR=DOC&C1=" + ahora + "&C2=" + hmac(ahora, "DOC"), false},
   };
   for (const auto& c : casos) {
-    unlink((site_->CgiBin() + "pdf/REQ-1.pdf").c_str());
+    Shell("rm -f '" + site_->CgiBin() + "pdf/'REQ-1*");
     Answer a = site_->Get(c.query);
-    EXPECT_EQ(Has(a.body, c.entrega ? "pdf/REQ-1.pdf" : "Solicitud no disponible"), "si") << c.query;
-    EXPECT_EQ(vv::ReadWholeFile(site_->CgiBin() + "pdf/REQ-1.pdf").value_or("-"), c.entrega ? "%PDF-1.4 prueba" : "-")
-        << c.query;
+    EXPECT_EQ(Has(a.body, c.entrega ? "pdf/REQ-1-" : "Solicitud no disponible"), "si") << c.query;
+    std::vector<std::string> ficheros = vv::MatchMask(site_->CgiBin() + "pdf/", "REQ-1*");
+    ASSERT_EQ(ficheros.size(), c.entrega ? 1u : 0u) << c.query;
+    if (!c.entrega) continue;
+    EXPECT_EQ(vv::ReadWholeFile(ficheros[0]).value_or("-"), "%PDF-1.4 prueba");
+    std::string nombre = vv::BaseName(ficheros[0]);
+    EXPECT_EQ(nombre.size(), std::string("REQ-1-.pdf").size() + 32) << nombre;
+    EXPECT_EQ(Has(a.body, "pdf/" + nombre), "si");
+    // The name is the only key to the file: the ft action serves it, and
+    // nothing else the request's number would let anyone guess.
+    EXPECT_EQ(site_->Get("ACCION=ft&FILE=" + nombre).body, "%PDF-1.4 prueba");
   }
+  EXPECT_EQ(site_->Get("ACCION=ft&FILE=REQ-1.pdf").Header("Content-Type"), "text/html");
+}
+
+// An installation without the secret keeps the links its callers make today
+// (the MD5 digest), with the same limits on the time stamp.
+TEST_F(Paginas, SignedRequestPdfWithoutSecret) {
+  Sql(*site_, "INSERT INTO PDFCINSERT (ID, PDF) VALUES ('REQ-2', 'B64JVBERi0xLjQgcHJ1ZWJh')");
+  std::string ini = site_->CgiBin() + "varuvaro.ini";
+  std::string antes = vv::ReadWholeFile(ini).value_or("");
+  Shell("sed -i '/^PETICION=/d' '" + ini + "'");
+  std::string ahora = C1(0), viejo = C1(-3600);
+  auto md5 = [](const std::string& c1) { return vv::FirmaPeticion("REQ-2", "DOC", vv::SelloPeticion(c1)); };
+  EXPECT_EQ(Has(site_->Get("PETICION=REQ-2&USR=DOC&C1=" + ahora + "&C2=" + md5(ahora)).body, "pdf/REQ-2-"), "si");
+  EXPECT_EQ(Has(site_->Get("PETICION=REQ-2&USR=DOC&C1=" + viejo + "&C2=" + md5(viejo)).body, "Solicitud no disponible"),
+            "si");
+  EXPECT_EQ(Has(site_->Get("PETICION=REQ-2&USR=DOC&C1=ZZ&C2=" + md5("0")).body, "Solicitud no disponible"), "si");
+  vv::WriteWholeFile(ini, antes);
 }
 
 TEST_F(Paginas, RecordNumberNormalisationFollowsSwsIni) {
@@ -275,15 +336,38 @@ TEST_F(Paginas, PatientSessionReachesOnlyItsOwnAnalyses) {
 
 TEST_F(Paginas, UserActivationByTheAdministratorOnly) {
   Sql(*site_, "UPDATE WEBUSR SET INTENTOS=7 WHERE CODIGO='DRASANZ'");
-  Answer web = Pide(Login("DRAPENA", "pena2024"), "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
+  std::string pena = Login("DRAPENA", "pena2024");
+  Answer web = site_->Cambia(pena, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
   EXPECT_EQ(Has(web.body, "Acceso no v\xE1lido: (DRAPENA)"), "si");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "7");
 
   std::string admin = Login("ADMIN", "demo-admin");
-  Answer a = Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
+  // A link, a form of another site or a form without the session's code
+  // changes nothing and says why; a doctor is not moved into another group.
+  std::string grupo = Sql(*site_, "SELECT GRUPO FROM WEBUSR WHERE CODIGO='DRASANZ'");
+  struct Caso {
+    std::string nombre;
+    Answer a;
+  } rechazos[] = {
+      {"GET", Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3")},
+      {"POST sin codigo", site_->Post("SESIONID=" + admin + "&ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3")},
+      {"POST con otro codigo", site_->Post("SESIONID=" + admin + "&ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3&TOKENFORM=" +
+                                           std::string(32, '0'))},
+      {"GET que cambia el grupo", Pide(admin, "ACCION=USRLIS&MODIFICAR.X=1&MODO=MODIFICAR&CODIGO=DRASANZ&GRUPO=LAB"
+                                              "&DESCRIPCION=Dr.%20Sanz")},
+  };
+  for (const Caso& c : rechazos) {
+    EXPECT_EQ(Has(c.a.body, "No se ha hecho ning\xFAn cambio"), "si") << c.nombre;
+    EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "7") << c.nombre;
+    EXPECT_EQ(Sql(*site_, "SELECT GRUPO FROM WEBUSR WHERE CODIGO='DRASANZ'"), grupo) << c.nombre;
+  }
+  // The session's pages carry the code in their forms.
+  std::string menu = Pide(admin, "ACCION=MENU").body;
+  EXPECT_EQ(Has(menu, "name=\"TOKENFORM\" value=\"" + site_->Token(admin) + "\""), "si");
+  Answer a = site_->Cambia(admin, "ACCION=USRLIS&CODIGO=DRASANZ&ACTIVAR.X=3");
   EXPECT_EQ(Has(a.body, "USR:<p id=\"e\"></p>DRASANZ|0|"), "si");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "0");
-  Pide(admin, "ACCION=USRLIS&CODIGO=DRASANZ&DESACTIVAR.X=3");
+  site_->Cambia(admin, "ACCION=USRLIS&CODIGO=DRASANZ&DESACTIVAR.X=3");
   EXPECT_EQ(Sql(*site_, "SELECT INTENTOS FROM WEBUSR WHERE CODIGO='DRASANZ'"), "1000");
   Sql(*site_, "UPDATE WEBUSR SET INTENTOS=2 WHERE CODIGO='DRASANZ'");
 }

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Site.h"
 #include "platform/Files.h"
 
 using vv::test::Answer;
+using vv::test::Shell;
 using vv::test::Site;
 
 namespace {
@@ -68,19 +71,47 @@ TEST_F(RequestCycle, OddRequestsAreAnsweredNeverCrash) {
 
 TEST_F(RequestCycle, FtServesOnlyFilesInsideThePdfDirectory) {
   std::string pdf = site_->CgiBin() + "pdf/";
-  ASSERT_TRUE(vv::WriteWholeFile(pdf + "informe.pdf", "%PDF-1.4 prueba"));
-  ASSERT_EQ(symlink((site_->CgiBin() + "nucleus.ini").c_str(), (pdf + "fuera.pdf").c_str()), 0);
+  const std::string azar = "0123456789abcdef0123456789abcdef";
+  ASSERT_TRUE(vv::WriteWholeFile(pdf + "informe-" + azar + ".pdf", "%PDF-1.4 prueba"));
+  ASSERT_TRUE(vv::WriteWholeFile(pdf + "informe.pdf", "%PDF-1.4 adivinable"));
+  // What a killed or unfinished report leaves: the unsigned copy and the
+  // files being written.
+  for (const char* resto : {".pdf.bak", ".pdf.tmp"})
+    ASSERT_TRUE(vv::WriteWholeFile(pdf + "informe-" + azar + resto, "%PDF-1.4 sin firmar"));
+  ASSERT_TRUE(vv::WriteWholeFile(pdf + "~informe-" + azar + ".pdf", "%PDF-1.4 a medias"));
+  ASSERT_EQ(symlink((site_->CgiBin() + "nucleus.ini").c_str(), (pdf + "fuera" + azar + ".pdf").c_str()), 0);
 
-  Answer ok = site_->Get("ACCION=ft&FILE=informe.pdf");
+  Answer ok = site_->Get("ACCION=ft&FILE=informe-" + azar + ".pdf");
   EXPECT_EQ(ok.Header("Content-Type"), "application/pdf");
   EXPECT_EQ(ok.body, "%PDF-1.4 prueba");
 
-  for (const char* q : {"ACCION=ft&FILE=../nucleus.ini", "ACCION=ft&FILE=fuera.pdf", "ACCION=ft&FILE=/etc/passwd",
-                        "ACCION=FT&FILE=informe.pdf", "ACCION=ft&FILE=pdf/../../cgi-bin/nucleus.ini"}) {
+  for (const std::string& q : std::vector<std::string>{"ACCION=ft&FILE=../nucleus.ini", "ACCION=ft&FILE=fuera" + azar + ".pdf",
+                        "ACCION=ft&FILE=/etc/passwd", "ACCION=FT&FILE=informe-" + azar + ".pdf",
+                        "ACCION=ft&FILE=informe.pdf", "ACCION=ft&FILE=pdf/../../cgi-bin/nucleus.ini",
+                        "ACCION=ft&FILE=informe-" + azar + ".pdf.bak", "ACCION=ft&FILE=~informe-" + azar + ".pdf",
+                        "ACCION=ft&FILE=informe-" + azar + ".pdf.tmp"}) {
     Answer a = site_->Get(q);
     EXPECT_EQ(a.Header("Content-Type"), "text/html") << q;
     EXPECT_EQ(a.body.find("base="), std::string::npos) << q;
   }
+}
+
+// A request killed while it signed a report leaves the unsigned copy: the
+// purge takes it with the reports of its age, and the files being written.
+TEST_F(RequestCycle, PurgeRemovesUnsignedCopies) {
+  std::string pdf = site_->CgiBin() + "pdf/";
+  std::vector<std::string> restos = {"a-0123456789abcdef0123456789abcdef.pdf.bak",
+                                     "b-0123456789abcdef0123456789abcdef.pdf.tmp", "~c.pdf", "d.pdf"};
+  for (const std::string& r : restos) {
+    ASSERT_TRUE(vv::WriteWholeFile(pdf + r, "%PDF-1.4"));
+    Shell("touch -d '-10 minutes' '" + pdf + r + "'");
+  }
+  ASSERT_TRUE(vv::WriteWholeFile(pdf + "e.pdf.bak", "%PDF-1.4 reciente"));
+  unlink((pdf + ".purga").c_str());
+  site_->Get("ACCION=MENU");
+  for (const std::string& r : restos) EXPECT_FALSE(vv::FileExists(pdf + r)) << r;
+  EXPECT_TRUE(vv::FileExists(pdf + "e.pdf.bak"));
+  unlink((pdf + "e.pdf.bak").c_str());
 }
 
 TEST(RequestCycleSite, EnvTxtSetsFirstNonEmptyValues) {

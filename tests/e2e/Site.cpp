@@ -33,6 +33,15 @@ std::vector<std::string> Lineas(const std::string& salida) {
 
 std::string Site::Sesion(const std::string& entrada) const { return SesionDe(Get(entrada).body); }
 
+std::string Site::Token(const std::string& sesion) const {
+  std::string t = Shell("sed -n 's/^TOKENFORM=//p' " + Quote(dir_ + "/sesion/" + sesion + ".AUTH") + " | tr -d '\\r\\n'");
+  return t;
+}
+
+Answer Site::Cambia(const std::string& sesion, const std::string& campos) const {
+  return Post(campos + "&SESIONID=" + sesion + "&TOKENFORM=" + Token(sesion));
+}
+
 std::string SesionDe(const std::string& pagina) {
   const std::string marca = "name=\"SESIONID\" value=\"";
   size_t i = pagina.find(marca);

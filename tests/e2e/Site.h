@@ -46,6 +46,11 @@ class Site {
   ProcesoResidente& Residente() const;
   // The session a login request opens ("ACCION=ACCESO&USR=...&PWD=..."), "" if none.
   std::string Sesion(const std::string& entrada) const;
+  // The form code that the pages of a session carry (TOKENFORM of its file).
+  std::string Token(const std::string& sesion) const;
+  // A change of data as the portal's forms send it: POST with the session
+  // and its form code.
+  Answer Cambia(const std::string& sesion, const std::string& campos) const;
 
  private:
   std::string dir_;

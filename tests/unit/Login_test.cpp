@@ -247,16 +247,18 @@ TEST_F(Pacientes, AccesoPorNumeroDeAnalisis) {
   EXPECT_EQ(Sql("SELECT SID || '/' || FECHA FROM LOPD2 ORDER BY SID LIMIT 1"), "100/20240301");
 }
 
-TEST_F(Pacientes, AuditoriaQueFallaNoDetieneNada) {
+// A failed audit row never raises from the audit functions, but no login
+// goes unrecorded: the login whose row cannot be written is refused.
+TEST_F(Pacientes, AuditoriaQueFallaNoLanzaNiDejaEntrar) {
   Cn().Execute("DROP TABLE LOPD1");
   Cn().Execute("DROP TABLE LOPD2");
   m->Usuario.Codigo = "DOC";
-  EXPECT_NO_THROW(RegistraAcceso(*m, "1.2.3.4", kAccesoCorrecto));
-  EXPECT_NO_THROW(RegistraConsulta(*m, "100", 20240301));
-  // Nor does a failed audit row stop a login.
+  EXPECT_FALSE(RegistraAcceso(*m, "1.2.3.4", kAccesoCorrecto));
+  EXPECT_FALSE(RegistraConsulta(*m, "100", 20240301));
   Peticion("ACCESO", "", "DOC");
   std::string msg;
-  EXPECT_TRUE(ValidaSesion(*m, "secreta", "1.1.1.1", msg)) << msg;
+  EXPECT_FALSE(ValidaSesion(*m, "secreta", "1.1.1.1", msg));
+  EXPECT_EQ(msg, kAccesoSinRegistro);
 }
 
 }  // namespace

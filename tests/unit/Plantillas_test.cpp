@@ -2,6 +2,7 @@
 // normalisation, the signed request-PDF stamp and the filter guard.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "web/Derechos.h"
@@ -173,6 +174,27 @@ TEST(PeticionFirmada, TimeStampAndSignature) {
   // MD5 of the empty text and of "abc" (RFC 1321 test suite).
   EXPECT_EQ(FirmaPeticion("", "", ""), "D41D8CD98F00B204E9800998ECF8427E");
   EXPECT_EQ(FirmaPeticion("a", "b", "c"), "900150983CD24FB0D6963F7D28E17F72");
+  // With a secret: HMAC-SHA256 (RFC 4231 test case 2, key "Jefe").
+  EXPECT_EQ(FirmaPeticion("what do ya want ", "for nothing", "?", "Jefe"),
+            "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
+}
+
+// A link's time stamp is good for the given minutes, never from the future
+// (a minute of clock difference aside) nor an impossible date.
+TEST(PeticionFirmada, FreshStampsOnly) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 18, t.tm_hour = 9, t.tm_min = 30, t.tm_isdst = -1;
+  long long ahora = static_cast<long long>(std::mktime(&t));
+  struct Caso {
+    const char* digitos;
+    bool vigente;
+  } casos[] = {
+      {"18122026093000", true},   {"18122026092100", true},  {"18122026091959", false},
+      {"18122026093100", true},   {"18122026093200", false}, {"13031999120000", false},
+      {"00000000000000", false},  {"31022026093000", false}, {"18132026093000", false},
+      {"1812202609300", false},   {"18122026x93000", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(SelloVigente(c.digitos, 10, ahora), c.vigente) << c.digitos;
 }
 
 TEST(Derechos, FilterValueMustBeOneOfTheUsersOwn) {

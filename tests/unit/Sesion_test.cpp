@@ -56,6 +56,16 @@ class Sesion : public prueba::SitioSesion {
   }
 };
 
+// A session file without its last key, the form code (32 hexadecimal
+// digits), which is checked to be there and well made.
+std::string SinToken(const std::string& texto) {
+  size_t p = texto.rfind("TOKENFORM=");
+  if (p == std::string::npos) return texto + "(sin TOKENFORM)";
+  std::string token = texto.substr(p + 10);
+  bool bien = token.size() == 34 && token.find_first_not_of("0123456789abcdef") == 32 && token.substr(32) == "\r\n";
+  return bien ? texto.substr(0, p) : texto + "(TOKENFORM mal hecho)";
+}
+
 TEST_F(Sesion, LoginEscribeElFicheroConSusClavesEnOrden) {
   Peticion("ACCESO", "", "doc");
   m->ListCampos.Pon("ACCIONID", "17");
@@ -71,7 +81,7 @@ TEST_F(Sesion, LoginEscribeElFicheroConSusClavesEnOrden) {
       "ACCIONID=17\r\nINTRANET=1\r\nIMPRESO=S\r\nVERINFORMES=S\r\nCONDICION=DEMO5='C1'\r\nCOMPLETOS=S\r\n"
       "GRUPO=MEDICOS\r\nDEMOSL=DEMO0,DEMO5\r\nMODELO1=RUT\r\nMODELO2=VOL\r\nPROPIAS=S\r\nDEMO0=Dr. Perez\r\n"
       "VALIDA=S\r\nCONLOGO=S\r\nDIRECTO=medicos\r\n");
-  EXPECT_EQ(SinCifras(*texto), SinCifras(forma));
+  EXPECT_EQ(SinCifras(SinToken(*texto)), SinCifras(forma));
   EXPECT_EQ(Sql("SELECT QUIEN || '/' || TERMINAL || '/' || STATUS FROM LOPD1"), "000000002/10.0.0.1/4");
   EXPECT_EQ(m->Usuario.AccionId, "");
 }
@@ -297,7 +307,7 @@ TEST_F(Sesion, SesionDePaciente) {
   EXPECT_TRUE(EsIdentificador(id, "P1")) << id;
   auto t = ReadWholeFile(Ruta(id));
   ASSERT_TRUE(t);
-  EXPECT_EQ(SinCifras(*t), SinCifras("USR=P1\r\nDESCUSR=P1\r\nFECHA=1\r\nHORA=1\r\nTUSR=-1\r\n"
+  EXPECT_EQ(SinCifras(SinToken(*t)), SinCifras("USR=P1\r\nDESCUSR=P1\r\nFECHA=1\r\nHORA=1\r\nTUSR=-1\r\n"
                                       "ACCIONID=5\r\nIMPRESO=S\r\nVERINFORMES=S\r\nVALIDA=S\r\nCONLOGO=S\r\n"));
 
   // From the laboratory's own network the (empty) profile keys go too.

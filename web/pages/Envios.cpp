@@ -247,10 +247,10 @@ std::vector<Dibujado> DibujaLote(TVIDUZADUDA& m, const std::vector<FilaLote>& fi
   return dibujados;
 }
 
-// The batch marks of a "C" batch, the printed marks and the file's final
-// name, all or nothing: a mark never stands for a file that was not
-// delivered, nor a file for marks that were not written. The audit rows
-// follow the delivered file.
+// The batch marks of a "C" batch, the printed marks, the audit rows and the
+// file's final name, all or nothing: a mark or an audit row never stands for
+// a file that was not delivered, nor a file for marks or rows that were not
+// written.
 void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const std::vector<Dibujado>& dibujados,
                  const std::string& temporal, const std::string& ruta) {
   Tnucleus& k = m.Nucleo();
@@ -265,6 +265,7 @@ void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const s
       k.EjecutaSQL("UPDATE ENVIOSWEB SET ENVIADO=-1, QUIEN=?, CUANDO=? WHERE CENTRO=? AND SID=? AND FECHA=?",
                    {quien, ahora, centro, std::to_string(d.fila.sid), std::to_string(d.fila.fecha)});
     ActualizaImpreso(m, d.fila.sid, d.fila.fecha, d.marcas);
+    AnotaConsulta(m, d.fila.sid, d.fila.fecha);
   }
   if (std::rename(temporal.c_str(), ruta.c_str()) != 0) throw Error("No se ha podido guardar el env\xEDo de informes");
   try {
@@ -273,7 +274,6 @@ void EntregaLote(TVIDUZADUDA& m, const std::string& centro, char estado, const s
     std::remove(ruta.c_str());
     throw;
   }
-  for (const Dibujado& d : dibujados) RegistraConsulta(m, std::to_string(d.fila.sid), d.fila.fecha);
 }
 
 // Removes the batch being written unless it was delivered.
@@ -452,6 +452,18 @@ void IniciaEnvios(TVIDUZADUDA& m) {
     return PageProducerHTMLTag(m, nombre, p);
   };
   m.HtmlSalida = SustituyeEtiquetas(kCabeceraPagina, etiquetas) + cuerpo + SustituyeEtiquetas(kPiePagina, etiquetas);
+}
+
+void ConfirmaInicioEnvios(TVIDUZADUDA& m) {
+  std::string centro = Upper(Trim(m.ListCampos.Valor("CODIGO")));
+  m.HtmlSalida = kCabeceraPagina + std::string("<p class=\"mensaje\" role=\"alert\">") + EscapaTexto(m.MensajeError) +
+                 "</p><form method=\"post\" action=\"varuvaro\">"
+                 "<input type=\"hidden\" name=\"ACCION\" value=\"GRUPOINI\">"
+                 "<input type=\"hidden\" name=\"TIPO\" value=\"BTNINI\">"
+                 "<input type=\"hidden\" name=\"CODIGO\" value=\"" + EscapaTexto(centro) + "\">"
+                 "<input type=\"hidden\" name=\"SESIONID\" value=\"" + EscapaTexto(m.Usuario.SesionId) + "\">"
+                 "<button type=\"submit\">Iniciar los env\xEDos del centro " + EscapaTexto(centro) +
+                 "</button></form>" + kPiePagina;
 }
 
 }  // namespace vv

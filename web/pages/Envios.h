@@ -20,6 +20,9 @@ void InformeLote(TVIDUZADUDA& m, int fecha, char estado);
 
 // Start or listing of a centre's batch sends, built whole into HtmlSalida (action GRUPOINI).
 void IniciaEnvios(TVIDUZADUDA& m);
+// The start asked for without the session's form code (a link): a page that
+// says why nothing was done and offers the start as a form.
+void ConfirmaInicioEnvios(TVIDUZADUDA& m);
 
 // The list of batch sends (tag LISTAESTADO).
 std::string EstadoEnvios(TVIDUZADUDA& m);

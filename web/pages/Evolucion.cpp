@@ -18,7 +18,9 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Log.h"
+#include "platform/OdbcTransaction.h"
 #include "report/Graficos.h"
+#include "web/Auditoria.h"
 #include "web/Plantillas.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/Listas.h"
@@ -438,6 +440,14 @@ void PaginaEvolucion(TVIDUZADUDA& m, const std::string& pidPedido, int pos) {
                                         : "<h3>Gr\xE1" "ficos de evoluci\xF3n</h3>\r\n<div class=graficos>\r\n" +
                                               graficos + "</div>\r\n";
   pagina += "</tr></table>" + RellenaPlantilla(pie, marcas);
+  // Every analysis whose results the page shows is audited as consulted,
+  // all its rows or none: a page whose rows cannot be written is not shown.
+  db::Transaction t(m.Conexion());
+  for (int i = pos; i < pos + columnas; ++i) {
+    const Analisis& a = analisis[static_cast<size_t>(i)];
+    AnotaConsulta(m, IntDef(a.sid, 0), static_cast<int>(IntDef(a.fecha, 0)), kModuloEvolucion);
+  }
+  t.Commit();
   // The portal's own tags of the template (head, menu and exit buttons)
   // after the placeholders, whose values are escaped and hold no tag.
   m.HtmlSalida = SustituyeEtiquetas(pagina, [&](const std::string& nombre, const ParametrosEtiqueta& par) {

@@ -23,9 +23,12 @@
 #include "platform/Log.h"
 #include "platform/PdfCanvas.h"
 #include "platform/PdfLibreria.h"
+#include "platform/Vigilante.h"
 #include "report/DMImprime.h"
 #include "report/Parser.h"
 #include "web/Auditoria.h"
+#include "platform/OdbcTransaction.h"
+#include "web/FicherosGenerados.h"
 #include "web/Perfil.h"
 #include "web/Viduzaduda.h"
 #include "web/pages/GraficosPruebas.h"
@@ -127,18 +130,27 @@ std::vector<int> OtrasFechas(const std::string& otros) {
   return fechas;
 }
 
-// Removes the report's files unless the report was delivered: a failure at
-// any step leaves no half-made or unsigned report behind.
+// The files of a report being made: the unsigned draft and the finished
+// file waiting for its audit row, neither of which the web server or action
+// "ft" serves, and the name the report is delivered under once its row is
+// committed. A report that fails at any step, or whose row cannot be
+// written, leaves none of them behind.
 class FicherosEnCurso {
  public:
-  explicit FicherosEnCurso(std::string ruta) : ruta_(std::move(ruta)) {}
+  explicit FicherosEnCurso(std::string ruta) : ruta_(std::move(ruta)) {
+    for (const std::string& f : {ruta_, Borrador(), Firmado()}) vigilante::BorraAlVencer(f);
+  }
   ~FicherosEnCurso() {
-    if (entregado_) return;
-    std::remove(ruta_.c_str());
-    std::remove((ruta_ + ".bak").c_str());
+    if (!entregado_) std::remove(ruta_.c_str());
+    std::remove(Borrador().c_str());
+    std::remove(Firmado().c_str());
+    for (const std::string& f : {ruta_, Borrador(), Firmado()}) vigilante::NoBorres(f);
   }
   FicherosEnCurso(const FicherosEnCurso&) = delete;
   FicherosEnCurso& operator=(const FicherosEnCurso&) = delete;
+  const std::string& Ruta() const { return ruta_; }
+  std::string Borrador() const { return ruta_ + ".bak"; }
+  std::string Firmado() const { return ruta_ + ".tmp"; }
   void Entregado() { entregado_ = true; }
 
  private:
@@ -191,8 +203,10 @@ void EjecutaGuionWeb(TVIDUZADUDA& m) {
 }
 
 // Stored-report shortcut: a KALDREN document stored with the analysis is the
-// whole report. Only a real PDF counts; anything else takes the normal road.
-bool InformeGuardado(TVIDUZADUDA& m, long long sid, int fecha, const std::string& ruta) {
+// whole report, written to `ruta`. Only a real PDF counts; anything else
+// takes the normal road. `firmado` tells whether it carries a signature of
+// its own already.
+bool InformeGuardado(TVIDUZADUDA& m, long long sid, int fecha, const std::string& ruta, bool& firmado) {
   try {
     Tnucleus& k = m.Nucleo();
     std::string datos = DecodificaDatos(k.LeeBlob(
@@ -203,7 +217,7 @@ bool InformeGuardado(TVIDUZADUDA& m, long long sid, int fecha, const std::string
       return false;
     }
     GrabaFichero(ruta, datos);
-    m.FicheroPDF = ruta;
+    firmado = datos.find("/ByteRange") != std::string::npos && datos.find("/Sig") != std::string::npos;
     return true;
   } catch (const std::exception& e) {
     Escribe(std::string("Informe guardado: ") + e.what());
@@ -378,9 +392,6 @@ std::string RutaCertificado(TVIDUZADUDA& m, const std::string& pfx) {
   return *CanonicalPath(pfx, m.DirPrograma);
 }
 
-// Signs the report in place: the unsigned file becomes the ".bak" copy that
-// is signed into the report's name and then deleted. A failure leaves no
-// report and raises the user's message.
 // The signature's form, from the program's settings ([FIRMA] FORMATO): a
 // PAdES baseline signature unless an installation whose readers expect the
 // older form asks for PKCS7.
@@ -390,33 +401,34 @@ bool FirmaPades(TVIDUZADUDA& m) {
   return Upper(Trim(ini.Lee("FIRMA", "FORMATO", "PADES"))) != "PKCS7";
 }
 
-void FirmaInforme(TVIDUZADUDA& m, const std::string& ruta, pdf::DatosFirma firma) {
+// Signs the finished report `entrada` into `salida`. A failure leaves
+// neither signed file nor report and raises the user's message.
+void FirmaInforme(TVIDUZADUDA& m, const std::string& entrada, const std::string& salida, pdf::DatosFirma firma) {
   firma.pades = FirmaPades(m);
-  std::string bak = ruta + ".bak";
-  std::remove(bak.c_str());
+  std::remove(salida.c_str());
   int r = 0;
   std::string mensaje;
   std::string pfx = RutaCertificado(m, firma.pfx);
   if (pfx.empty()) {
     mensaje = "certificado fuera de la instalaci\xF3n o inexistente: " + firma.pfx;
-  } else if (std::rename(ruta.c_str(), bak.c_str()) != 0) {
-    mensaje = "no se puede renombrar el informe";
   } else {
     firma.pfx = pfx;
-    r = pdf::FirmaFichero(bak, ruta, firma, &mensaje);
+    r = pdf::FirmaFichero(entrada, salida, firma, &mensaje);
   }
-  std::remove(bak.c_str());
+  std::remove(entrada.c_str());
   if (r == 1) return;
-  Escribe("Error " + std::to_string(r) + " en fichero " + ruta + "! " + mensaje);
-  std::remove(ruta.c_str());
+  Escribe("Error " + std::to_string(r) + " en fichero " + salida + "! " + mensaje);
+  std::remove(salida.c_str());
   throw Error("No se ha podido firmar el informe");
 }
 
 // An analysis drawn in the report, to be audited and marked printed once the
 // file is complete.
 struct Dibujado {
+  long long sid = 0;
   int fecha = 0;
   std::vector<MarcaImpreso> marcas;
+  const char* modulo = kModuloInforme;
 };
 
 // Lays the document out and draws its pages after what the writer holds.
@@ -652,14 +664,20 @@ std::vector<Dibujado> EscribeInforme(TVIDUZADUDA& m, long long sid, int fecha, c
   if (m.Usuario.ConLogo) PreparaFondo(m, modelo, hoja);
   if (tipo == 'G') {
     // The graphs document stands instead of the report pages: it prints no
-    // result, so it marks none printed.
-    GraficosPruebas(m, dm.CodigosImpresos(), [&](long long s, int f) { return PuedeVerAnalisis(m, s, f); });
+    // result, so it marks none printed; every analysis whose values it may
+    // draw is audited as consulted.
+    std::vector<Dibujado> dibujados{{sid, fecha, {}, kModuloGraficos}};
+    GraficosPruebas(m, dm.CodigosImpresos(), [&](long long s, int f) {
+      if (!PuedeVerAnalisis(m, s, f)) return false;
+      dibujados.push_back({s, f, {}, kModuloGraficos});
+      return true;
+    });
     m.PDF().SaveToFile(ruta);
-    return {{fecha, {}}};
+    return dibujados;
   }
   DibujaDocumento(m, dm.TextoInforme());
 
-  std::vector<Dibujado> dibujados{{fecha, ResultadosImpresos(m)}};
+  std::vector<Dibujado> dibujados{{sid, fecha, ResultadosImpresos(m)}};
   for (int otra : otras) {
     // Every further date passes the same access check as the first.
     if (!PuedeVerAnalisis(m, sid, otra)) continue;
@@ -667,25 +685,30 @@ std::vector<Dibujado> EscribeInforme(TVIDUZADUDA& m, long long sid, int fecha, c
     m.PDF().NewPage();
     Compone(m, tipo);
     DibujaInforme(m, dm.TextoInforme(), false);
-    dibujados.push_back({otra, ResultadosImpresos(m)});
+    dibujados.push_back({sid, otra, ResultadosImpresos(m)});
   }
   m.PDF().SaveToFile(ruta);
   Escribe("Informe escrito: " + std::to_string(m.PDF().PageCount()) + " p\xE1ginas");
   return dibujados;
 }
 
-// Once the file is delivered: the audit row and the printed marks of each
-// analysis drawn. The report is the user's already, so a failing mark is
-// logged and the results stay as they were, to be printed again later.
-void AnotaEntrega(TVIDUZADUDA& m, long long sid, const std::vector<Dibujado>& dibujados) {
-  for (const Dibujado& d : dibujados) {
-    RegistraConsulta(m, std::to_string(sid), d.fecha);
-    try {
-      ActualizaImpreso(m, sid, d.fecha, d.marcas);
-    } catch (const std::exception& e) {
-      Escribe(std::string("Error marcando los resultados impresos: ") + e.what());
+// Delivers the finished file `listo` under the name `ruta`: the audit row
+// of each analysis drawn and its printed marks are committed together
+// first, and only then does the file take the name the user is sent. A row
+// that cannot be written (a database held locked) delivers nothing and
+// marks nothing; the caller's guard removes the file.
+void Entrega(TVIDUZADUDA& m, const std::vector<Dibujado>& dibujados, const std::string& listo,
+             const std::string& ruta) {
+  {
+    db::Transaction t(m.Conexion());
+    for (const Dibujado& d : dibujados) {
+      AnotaConsulta(m, d.sid, d.fecha, d.modulo);
+      if (!d.marcas.empty()) ActualizaImpreso(m, d.sid, d.fecha, d.marcas);
     }
+    t.Commit();
   }
+  if (std::rename(listo.c_str(), ruta.c_str()) != 0) throw Error("No se ha podido guardar el informe");
+  m.FicheroPDF = ruta;
 }
 
 }  // namespace
@@ -694,7 +717,6 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   m.HtmlGenerado = "*";
   CompruebaVerInformes(m);
   std::string nombre = NombreInforme(sid, fecha);
-  std::string ruta = m.DirPDF + nombre + ".pdf";
   m.CodigoInforme = nombre;
   if (!AbreAnalisis(m, sid, fecha, tipo)) return;
 
@@ -703,44 +725,49 @@ void GeneraInforme(TVIDUZADUDA& m, long long sid, int fecha, const std::string& 
   Escribe(m.Usuario.Valida ? "Impvalidados 1" : "no impvalidados");
   m.Imprime().ImprimeValidados = m.Usuario.Valida;
 
-  FicherosEnCurso enCurso(ruta);
-  if (InformeGuardado(m, sid, fecha, ruta)) {
-    enCurso.Entregado();
-    return;
-  }
-
+  FicherosEnCurso enCurso(m.DirPDF + nombre + ".pdf");
+  const std::string borrador = enCurso.Borrador();
+  // The archived report is signed as a composed one would be, so the model
+  // is chosen first: the signing settings are the model's.
   pdf::DatosFirma firma;
   FirmaDeSeccion(m, firma);
   ModeloCabeceras modelo = PreparaModelo(m, EligeModelo(m), firma);
-  Escribe("dos: " + std::to_string(sid) + ":" + std::to_string(fecha));
-  Compone(m, tipo);
-
-  std::vector<int> otras = OtrasFechas(anteriores);
-  std::vector<Adjunto> adjuntos = ListaAdjuntos(m, sid, fecha, otras);
-  OrdenaAdjuntos(m, adjuntos);
-  if (!anteriores.empty()) Escribe("otros:" + anteriores);
-  std::vector<Dibujado> dibujados = EscribeInforme(m, sid, fecha, otras, tipo, modelo, ruta);
-
-  if (!adjuntos.empty()) {
-    AnadeAdjuntos(m, sid, adjuntos, ruta);
-    Escribe("Documentos adjuntados");
+  bool yaFirmado = false;
+  std::vector<Dibujado> dibujados;
+  if (InformeGuardado(m, sid, fecha, borrador, yaFirmado)) {
+    Escribe("Informe guardado");
+    // A stored report signed already keeps its own signature untouched.
+    if (yaFirmado) firma.pfx.clear();
+    dibujados.push_back({sid, fecha, {}});
+  } else {
+    Escribe("dos: " + std::to_string(sid) + ":" + std::to_string(fecha));
+    Compone(m, tipo);
+    std::vector<int> otras = OtrasFechas(anteriores);
+    std::vector<Adjunto> adjuntos = ListaAdjuntos(m, sid, fecha, otras);
+    OrdenaAdjuntos(m, adjuntos);
+    if (!anteriores.empty()) Escribe("otros:" + anteriores);
+    dibujados = EscribeInforme(m, sid, fecha, otras, tipo, modelo, borrador);
+    if (!adjuntos.empty()) {
+      AnadeAdjuntos(m, sid, adjuntos, borrador);
+      Escribe("Documentos adjuntados");
+    }
   }
+  std::string listo = borrador;
   if (!firma.pfx.empty()) {
-    FirmaInforme(m, ruta, firma);
+    listo = enCurso.Firmado();
+    FirmaInforme(m, borrador, listo, firma);
     Escribe("Informe firmado");
   }
-
-  // Only a complete (and signed) file counts as delivered.
-  m.FicheroPDF = ruta;
+  // Only a complete (and signed) file with its audit rows counts as delivered.
+  Entrega(m, dibujados, listo, enCurso.Ruta());
   ++m.InformesEntregados;
   enCurso.Entregado();
-  AnotaEntrega(m, sid, dibujados);
 }
 
 void EntregaDocumento(TVIDUZADUDA& m, long long sid, int fecha, const std::string& prueba) {
   CompruebaVerInformes(m);
   Tnucleus& k = m.Nucleo();
-  std::string ruta = m.DirPDF + Lower(Hexadecimal(RandomBytes(16))) + ".pdf";
+  FicherosEnCurso enCurso(m.DirPDF + ParteAleatoria() + ".pdf");
   CargaPerfil(m);
   CompruebaAcceso(m, sid, fecha);
   if (!k.LeeAnalisis(std::to_string(sid), std::to_string(fecha))) throw Error(MensajeNoEncontrado(sid, fecha));
@@ -749,8 +776,9 @@ void EntregaDocumento(TVIDUZADUDA& m, long long sid, int fecha, const std::strin
       k.LeeBlob("SELECT DATOS FROM DOCUMENTOS WHERE SID=? AND FECHA=? AND PRUEBA=? AND BAJA=" + k.T3000(),
                 {std::to_string(sid), std::to_string(fecha), prueba}));
   if (datos.empty()) throw Error("No existe documento");
-  GrabaFichero(ruta, datos);
-  m.FicheroPDF = ruta;
+  GrabaFichero(enCurso.Borrador(), datos);
+  Entrega(m, {{sid, fecha, {}, kModuloDocumento}}, enCurso.Borrador(), enCurso.Ruta());
+  enCurso.Entregado();
 }
 
 }  // namespace vv

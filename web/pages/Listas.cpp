@@ -20,6 +20,8 @@
 #include "platform/Files.h"
 #include "platform/Ini.h"
 #include "platform/Odbc.h"
+#include "platform/OdbcTransaction.h"
+#include "web/Auditoria.h"
 #include "web/Derechos.h"
 #include "platform/Log.h"
 #include "web/Viduzaduda.h"
@@ -1149,7 +1151,25 @@ void PintaListaAnalisis(TVIDUZADUDA& m, std::string& html) {
   std::string ruta = m.DirPDF + NombreCsv(m) + ".csv";
   Escribe("antes de grabar csv " + ruta);
   MakeDir(m.DirPDF);
+  // The export is audited as one consultation; without its row the list is
+  // shown but not exported, and an earlier export of the session goes, so
+  // that the page's link never hands over a list nobody recorded.
+  db::Transaction t(m.Conexion());
+  try {
+    AnotaConsulta(m, 0, 0, kModuloLista);
+  } catch (const std::exception&) {
+    std::remove(ruta.c_str());
+    Escribe("Lista sin exportar: no se ha podido registrar la consulta");
+    return;
+  }
   if (!WriteFileAtomic(ruta, csv)) throw Error("No se puede grabar el fichero " + ruta);
+  try {
+    t.Commit();
+  } catch (const std::exception&) {
+    std::remove(ruta.c_str());
+    Escribe("Lista sin exportar: no se ha podido registrar la consulta");
+    return;
+  }
   Escribe("despues de grabar csv " + ruta);
 }
 
