@@ -63,7 +63,6 @@ TEST_F(Admin, Ordenes) {
       {"formula '(1+2'", 1, "", "Error 3"},
       {"formula '1/0'", 1, "", "divisi\xF3n por cero"},
       {"formula '1' NOIGUAL", 1, "", "NOMBRE=VALOR"},
-      {"clave 1234 9", 0, "CBF43926\n", ""},
       {"leeenlace 123", 1, "", "incorrecto"},
       {"leeenlace ZZ", 1, "", "incorrecto"},
       {"enlace -5 20240131", 1, "", "incorrecto"},
@@ -76,6 +75,11 @@ TEST_F(Admin, Ordenes) {
     EXPECT_EQ(s.out, c.out) << c.args;
     EXPECT_NE(s.err.find(c.errContiene), std::string::npos) << c.args << ": " << s.err;
   }
+  // A new key is Argon2id with the installation's costs and a salt of its own.
+  Salida clave = Ejecuta("clave 1234 9");
+  EXPECT_EQ(clave.estado, 0);
+  EXPECT_TRUE(clave.out.starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << clave.out;
+  EXPECT_NE(Ejecuta("clave 1234 9").out, clave.out);
 }
 
 TEST_F(Admin, EnlaceConLaClaveDelSitio) {

@@ -76,8 +76,13 @@ class Evolucion : public ::testing::Test {
     EXPECT_FALSE(s.empty()) << usr << ": " << a.body.substr(0, 800);
     return s;
   }
+  // The page as its buttons are compared here: without the session's form
+  // token, which every form of a session carries (tested with the forms).
   static Answer Pide(const std::string& sesion, const std::string& query) {
-    return site_->Get("SESIONID=" + sesion + "&" + query);
+    Answer a = site_->Get("SESIONID=" + sesion + "&" + query);
+    const std::string token = "<input type=\"hidden\" name=\"TOKENFORM\" value=\"" + site_->Token(sesion) + "\">";
+    for (size_t i; (i = a.body.find(token)) != std::string::npos;) a.body.erase(i, token.size());
+    return a;
   }
 
   static Site* site_;

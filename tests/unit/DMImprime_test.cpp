@@ -561,12 +561,13 @@ TEST_P(Informe, CabecerasDeMuestra) {
                  "UPDATE BVALOR SET MUESTRA='ORINA:1' WHERE PRUEBA='COL';"
                  "UPDATE AVALOR SET MUESTRA='ORINA:12' WHERE PRUEBA='TSH'");
   std::string d = Compone();
-  // An aliquot "ORINA:1" is headed by its sample's catalogue title and
-  // subtitle; "ORINA:12" is a code of its own, without catalogue row.
+  // Aliquots "ORINA:1" and "ORINA:12" are headed by their sample's
+  // catalogue title and subtitle.
   EXPECT_NE(d.find("<X0>\r\n<CENTER><H5>Orina</H5></CENTER>\r\n<CENTER><H6>primera miccion</H6></CENTER>\r\n</X0>"),
             std::string::npos)
       << d;
-  EXPECT_NE(d.find("<X0>\r\n<CENTER><H5>ORINA:12</H5></CENTER>\r\n</X0>"), std::string::npos);
+  EXPECT_EQ(d.find("<H5>ORINA:12</H5>"), std::string::npos);
+  EXPECT_LT(Pos(d, "<H5>Orina</H5>"), Pos(d, "<XT TSH@ORINA:12>"));
   EXPECT_LT(Pos(d, "<H5>Orina</H5>"), Pos(d, "<XT COL@ORINA:1>"));
   EXPECT_EQ(Token("COL@ORINA:1:MUESTRA"), "<xm COL@ORINA:1>Orina</xm>");
   EXPECT_EQ(Token("COL@ORINA:1:SUBMUESTRA"), "<xm COL@ORINA:1>primera miccion</xm>");
