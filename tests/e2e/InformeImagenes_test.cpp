@@ -62,6 +62,11 @@ TEST(InformeImagenes, PacienteAnticoaguladoDeLaDemo) {
   EXPECT_GE(Cuenta(imagenes, "    40    40 "), 3) << imagenes;
 
   std::string texto = Shell("pdftotext -layout -enc Latin1 " + pdf + " -");
-  for (const char* t : {"Lunes", "Domingo", "Fecha", "Hemoglobina glicosilada", "Proteinograma", "104", "118", "132"})
+  for (const char* t : {"Lunes", "Domingo", "Fecha", "Hemoglobina glicosilada", "Proteinograma", "104", "118", "132",
+                        "Pauta de anticoagulaci\xF3n", "Tratamiento: Sintrom 4 mg",
+                        "Patr\xF3n electrofor\xE9tico dentro de la normalidad", "Alb\xFAmina"})
     EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+  // The plan reaches the calendar only: none of its name=value lines is printed.
+  EXPECT_EQ(texto.find("ANTICOAGULANTE="), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("=0.75"), std::string::npos) << texto;
 }
