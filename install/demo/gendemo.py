@@ -1584,9 +1584,9 @@ def gif_logo():
 
 
 def gif_firma():
-    """A validator's signature: a scribbled line."""
+    """A validator's signature: a scribbled line, clear of the picture's edges."""
     def px(x, y):
-        return 2 if abs(y - (20 + int(12 * math.sin(x / 9.0)) - x // 12)) <= 1 else 0
+        return 2 if abs(y - (24 + int(10 * math.sin(x / 9.0)) - x // 15)) <= 1 else 0
     return gif(120, 40, px, [BLANCO, BLANCO, AZUL, NEGRO])
 
 
@@ -1663,7 +1663,8 @@ def imagenes_informe(out, hoy):
     # general biochemistry prints its history, coagulation the dosing plan.
     vivo = "BAJA='%s'" % LIVE
     _sql(out, "UPDATE SECCION SET CABECERA='[$LOGO:60]'||CABECERA WHERE SECCION1='' AND SECCION2='' AND " + vivo)
-    _sql(out, "UPDATE SECCION SET PIE=PIE||'<CENTER>[FIRMA_RUBRICA]</CENTER>' WHERE SECCION1='' AND SECCION2='' "
+    # A line of space keeps the signatures off the note or comment that ends the report.
+    _sql(out, "UPDATE SECCION SET PIE=PIE||'<BR><CENTER>[FIRMA_RUBRICA]</CENTER>' WHERE SECCION1='' AND SECCION2='' "
               "AND " + vivo)
     _sql(out, "UPDATE SECCION SET PARAMS='HISTORIAL=GLU,HBA1C,CREA' WHERE SECCION1='02' AND SECCION2='01' AND "
          + vivo)
