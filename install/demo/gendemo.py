@@ -1097,8 +1097,8 @@ class Demo:
                 elif code == 'SEDIM' and valor is not None:
                     binario, tipobin = PLANILLA, 'P'
                 elif code == 'INR' and pac.get('COMPAC') and valor:
-                    com = CRLF.join(['ANTICOAGULANTE=SIN4', 'DIAGNOSTICO=Fibrilaci\u00f3n auricular',
-                                     'RANGO-INR=2.0 - 3.0'])
+                    com = ('Tratamiento: Sintrom 4 mg. Diagn\u00f3stico: fibrilaci\u00f3n auricular. '
+                           'Rango terap\u00e9utico: 2.0 - 3.0.')
                 elif code == 'K' and pi % 13 == 5:
                     com = 'Muestra hemolizada'
                 elif anormal and valor and st not in PENDIENTES and rnd.random() < 0.3:
