@@ -813,7 +813,10 @@ class Demo:
         ]
         out.inserts('LOCAL', local)
         out.inserts('ACCESOS', [{'CODIGO': 'WEB', 'DESCRIPCION': 'Portal web de resultados'}])
-        out.inserts('GENMODELO', [{'IDMOD': -1, 'DESCRIPCION': 'Cabecera y pie globales', 'CABEZA': '', 'PIE': ''},
+        # The global footer only keeps the report's own page footer free, so
+        # that a document's footer stands above it.
+        out.inserts('GENMODELO', [{'IDMOD': -1, 'DESCRIPCION': 'Cabecera y pie globales', 'CABEZA': '',
+                                   'PIE': 'RESERVA=*|0,0,10,160|#'},
                                   {'IDMOD': 0, 'DESCRIPCION': 'Cabecera de modelo', 'CABEZA': ''}])
 
     # -- web users and groups ------------------------------------------------
