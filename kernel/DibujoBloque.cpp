@@ -127,9 +127,18 @@ void DibujaImagen(const ElementoBloque& e, Canvas& lienzo, const OrigenImagenes&
     Escribe("XML: imagen no disponible " + e.fuente);
 }
 
+// A text written without markup, or with words before its first tag, would
+// have no root or lose those words; as the content of a `doc` root it is
+// drawn like any other text of the model.
+std::string ConRaiz(const std::string& contenido) {
+  size_t p = contenido.find_first_not_of(" \t\r\n");
+  if (p == std::string::npos || contenido[p] == '<') return contenido;
+  return "<doc>" + contenido + "</doc>";
+}
+
 void DibujaTexto(const ElementoBloque& e, Canvas& lienzo) {
   try {
-    TXmlDocumento doc(e.contenido, false);
+    TXmlDocumento doc(ConRaiz(e.contenido), false);
     doc.Estilos = EstilosBloque();
     doc.Distribuye(lienzo, static_cast<int>(ALienzo(e.ancho)), TipoLienzo::PDF, doc.Raiz);
     doc.Traslada(static_cast<int>(ALienzo(e.izq)), static_cast<int>(ALienzo(e.arriba)));
@@ -328,7 +337,12 @@ void DibujaBloque(Canvas& lienzo, std::string_view bloque, int arribaCuerpo, con
   if (m < h + 4) modelo = DesplazaLista(modelo, h - m + 4);
   DibujaElementos(modelo, lienzo, origen);
 
-  DibujaElementos(Valor(bloque, "resulta"), lienzo, origen);
+  // The body follows both headers; one laid out for a shorter page header
+  // would otherwise be hidden under them.
+  std::string cuerpo = Valor(bloque, "resulta");
+  long long encima = std::max(h, AltoLista(modelo)), b = PrimerArriba(cuerpo);
+  if (b < encima + 4) cuerpo = DesplazaLista(cuerpo, encima - b + 4);
+  DibujaElementos(cuerpo, lienzo, origen);
 
   std::string pie = Valor(bloque, "piet");
   long long alto = Numero(Valor(bloque, "pie"));

@@ -813,7 +813,10 @@ class Demo:
         ]
         out.inserts('LOCAL', local)
         out.inserts('ACCESOS', [{'CODIGO': 'WEB', 'DESCRIPCION': 'Portal web de resultados'}])
-        out.inserts('GENMODELO', [{'IDMOD': -1, 'DESCRIPCION': 'Cabecera y pie globales', 'CABEZA': '', 'PIE': ''},
+        # The global footer only keeps the report's own page footer free, so
+        # that a document's footer stands above it.
+        out.inserts('GENMODELO', [{'IDMOD': -1, 'DESCRIPCION': 'Cabecera y pie globales', 'CABEZA': '',
+                                   'PIE': 'RESERVA=*|0,0,10,160|#'},
                                   {'IDMOD': 0, 'DESCRIPCION': 'Cabecera de modelo', 'CABEZA': ''}])
 
     # -- web users and groups ------------------------------------------------
@@ -1097,8 +1100,8 @@ class Demo:
                 elif code == 'SEDIM' and valor is not None:
                     binario, tipobin = PLANILLA, 'P'
                 elif code == 'INR' and pac.get('COMPAC') and valor:
-                    com = CRLF.join(['ANTICOAGULANTE=SIN4', 'DIAGNOSTICO=Fibrilaci\u00f3n auricular',
-                                     'RANGO-INR=2.0 - 3.0'])
+                    com = ('Tratamiento: Sintrom 4 mg. Diagn\u00f3stico: fibrilaci\u00f3n auricular. '
+                           'Rango terap\u00e9utico: 2.0 - 3.0.')
                 elif code == 'K' and pi % 13 == 5:
                     com = 'Muestra hemolizada'
                 elif anormal and valor and st not in PENDIENTES and rnd.random() < 0.3:
@@ -1584,9 +1587,9 @@ def gif_logo():
 
 
 def gif_firma():
-    """A validator's signature: a scribbled line."""
+    """A validator's signature: a scribbled line, clear of the picture's edges."""
     def px(x, y):
-        return 2 if abs(y - (20 + int(12 * math.sin(x / 9.0)) - x // 12)) <= 1 else 0
+        return 2 if abs(y - (24 + int(10 * math.sin(x / 9.0)) - x // 15)) <= 1 else 0
     return gif(120, 40, px, [BLANCO, BLANCO, AZUL, NEGRO])
 
 
@@ -1663,17 +1666,27 @@ def imagenes_informe(out, hoy):
     # general biochemistry prints its history, coagulation the dosing plan.
     vivo = "BAJA='%s'" % LIVE
     _sql(out, "UPDATE SECCION SET CABECERA='[$LOGO:60]'||CABECERA WHERE SECCION1='' AND SECCION2='' AND " + vivo)
-    _sql(out, "UPDATE SECCION SET PIE=PIE||'<CENTER>[FIRMA_RUBRICA]</CENTER>' WHERE SECCION1='' AND SECCION2='' "
+    # A line of space keeps the signatures off the note or comment that ends the report.
+    _sql(out, "UPDATE SECCION SET PIE=PIE||'<BR><CENTER>[FIRMA_RUBRICA]</CENTER>' WHERE SECCION1='' AND SECCION2='' "
               "AND " + vivo)
     _sql(out, "UPDATE SECCION SET PARAMS='HISTORIAL=GLU,HBA1C,CREA' WHERE SECCION1='02' AND SECCION2='01' AND "
          + vivo)
-    _sql(out, "UPDATE SECCION SET PARAMS='CALENDARIO=INR' WHERE SECCION1='01' AND SECCION2='02' AND " + vivo)
+    # The plan is kept in a test of its own that prints no line (IMPRESO 0,
+    # no print template), so its dated lines reach only the calendar.
+    _sql(out, "UPDATE SECCION SET PARAMS='CALENDARIO=DOSIS\r\n"
+              "TITULO-CALENDARIO=<B>Pauta de anticoagulaci&oacute;n (comprimidos al d&iacute;a)</B><BR><BR>' "
+              "WHERE SECCION1='01' AND SECCION2='02' AND " + vivo)
 
     out.inserts('PRUEBAS', [{'CODIGO': 'PROTEL', 'DESCRIPCION': 'Proteinograma (electroforesis)',
                              'TITULO': 'Proteinograma', 'CLASE': '1', 'MUESTRA': 'SUERO', 'SECCION1': '02',
                              'SECCION2': '01', 'SECCION3': '', 'SELECCIONABLE': 'S',
                              'SOUNDEX': clave_fonetica('Proteinograma'), 'IMPRESO': '1', 'GRUPO': 201,
-                             'ORDEN': 900, 'RESPUESTA': 1, 'ALTA': dt(datetime.date(2020, 1, 2), 9)}])
+                             'ORDEN': 900, 'RESPUESTA': 1, 'ALTA': dt(datetime.date(2020, 1, 2), 9)},
+                            {'CODIGO': 'DOSIS', 'DESCRIPCION': 'Pauta de anticoagulante oral',
+                             'TITULO': 'Pauta de anticoagulante', 'CLASE': '1', 'MUESTRA': 'PLASMA',
+                             'SECCION1': '01', 'SECCION2': '02', 'SECCION3': '', 'SELECCIONABLE': 'N',
+                             'SOUNDEX': clave_fonetica('Pauta'), 'IMPRESO': '0', 'GRUPO': 102,
+                             'ORDEN': 901, 'RESPUESTA': 1, 'ALTA': dt(datetime.date(2020, 1, 2), 9)}])
     out.inserts('PACIENTE', [{'PID': 'ACO-1', 'XPID': 'NHC009001', 'APE1': 'Dom\u00ednguez', 'APE2': 'Ruiz',
                               'NOMBRE': 'Rafael', 'SELECTOR': selector_nombre('Dom\u00ednguez Ruiz Rafael'),
                               'FNAC': 19480612, 'SEXO': 'H', 'PWD': 'ACO2024', 'QUIEN': 'TEC1',
@@ -1696,8 +1709,11 @@ def imagenes_informe(out, hoy):
             dosis = ['1', '0.75', '1', '0.5', '1.25', '1', '0.75']
             for k in range(14):
                 plan.append('%s=%s' % ((d + datetime.timedelta(days=k + 1)).strftime('%d/%m/%Y'), dosis[k % 7]))
+            control = (d + datetime.timedelta(days=15)).strftime('%d/%m/%Y')
             resultados.append(('PROTEL', 'Ver gr\u00e1fico', None, "X'%s'" % gif_electroforesis().hex().upper()))
-            resultados.append(('INR', inr, CRLF.join(plan), None))
+            resultados.append(('INR', inr, 'Tratamiento: Sintrom 4 mg. Diagn\u00f3stico: fibrilaci\u00f3n auricular. '
+                               'Rango terap\u00e9utico: 2.0 - 3.0. Pr\u00f3ximo control: ' + control + '.', None))
+            resultados.append(('DOSIS', '-', CRLF.join(plan), None))
         else:
             resultados.append(('INR', inr, None, None))
         for k, (code, valor, com, binario) in enumerate(resultados):
@@ -1721,7 +1737,13 @@ def imagenes_informe(out, hoy):
                             'LIN=r|80,62,1040,2|#']),
         'PIE': 'FIR=*|80,0,1000,30|#<I>Dra. Luc\u00eda Vega Ortu\u00f1o</I>',
         'VALOR': sep.join(['TXT=*|80,10,1000,200|#Patr\u00f3n electrofor\u00e9tico dentro de la normalidad. '
-                           'No se observan bandas monoclonales.']),
+                           'No se observan bandas monoclonales.',
+                           'FRA=*|80,40,1000,160|#<doc>' + ''.join(
+                               '<p><t w=220>%s</t><t w=90>%s</t><t w=800>%s</t></p>' % f for f in (
+                                   ('<b>Fracci\u00f3n</b>', '<b>%</b>', '<b>Referencia</b>'),
+                                   ('Alb\u00famina', '60.1', '55.8 - 66.1'), ('Alfa-1', '4.2', '2.9 - 4.9'),
+                                   ('Alfa-2', '9.8', '7.1 - 11.8'), ('Beta', '11.6', '8.4 - 13.1'),
+                                   ('Gamma', '14.3', '11.1 - 18.8'))) + '</doc>']),
         'PAGINAS': ''}])
 
 

@@ -49,7 +49,7 @@ TEST(InformeImagenes, PacienteAnticoaguladoDeLaDemo) {
   EXPECT_NE(doc.find("<IMG SRC=\"" + sitio.CgiBin() + "tmp/TMP77003PROTEL.gif\" width=\"95%\">"), std::string::npos);
   EXPECT_NE(doc.find("<XR GLU-2="), std::string::npos);
   EXPECT_NE(doc.find("<TABLE BORDER=1 CELLPADDING=3 CELLSPACING=0>"), std::string::npos);
-  EXPECT_NE(doc.find("<xml>\r\npie=0\r\nmode=\r\ncbt=TIT=*|80,20,1000,40|#<B>Informe de proteinograma</B>\xFE"),
+  EXPECT_NE(doc.find("<xml>\r\npie=160\r\nmode=\r\ncbt=TIT=*|80,20,1000,40|#<B>Informe de proteinograma</B>\xFE"),
             std::string::npos);
 
   EXPECT_EQ(Shell("qpdf --check " + pdf + " >/dev/null 2>&1; echo $?"), "0\n");
@@ -62,6 +62,17 @@ TEST(InformeImagenes, PacienteAnticoaguladoDeLaDemo) {
   EXPECT_GE(Cuenta(imagenes, "    40    40 "), 3) << imagenes;
 
   std::string texto = Shell("pdftotext -layout -enc Latin1 " + pdf + " -");
-  for (const char* t : {"Lunes", "Domingo", "Fecha", "Hemoglobina glicosilada", "Proteinograma", "104", "118", "132"})
+  for (const char* t : {"Lunes", "Domingo", "Fecha", "Hemoglobina glicosilada", "Proteinograma", "104", "118", "132",
+                        "Pauta de anticoagulaci\xF3n", "Tratamiento: Sintrom 4 mg",
+                        "Patr\xF3n electrofor\xE9tico dentro de la normalidad", "Alb\xFAmina"})
     EXPECT_NE(texto.find(t), std::string::npos) << t << "\n" << texto;
+  // The document's own footer stands above the page footer of the report.
+  std::string n = Shell("pdfinfo " + pdf + " | awk '/^Pages:/{printf \"%s\", $2}'");
+  std::string ultima = Shell("pdftotext -layout -enc Latin1 -f " + n + " -l " + n + " " + pdf + " -");
+  size_t pieDocumento = ultima.find("     Dra. Luc\xED" "a Vega Ortu\xF1o"), piePagina = ultima.find("Validado por:");
+  EXPECT_NE(pieDocumento, std::string::npos) << ultima;
+  EXPECT_LT(pieDocumento, piePagina) << ultima;
+  // The plan reaches the calendar only: none of its name=value lines is printed.
+  EXPECT_EQ(texto.find("ANTICOAGULANTE="), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("=0.75"), std::string::npos) << texto;
 }

@@ -5,6 +5,7 @@
 // the evolution report's narrow columns stay whole.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -243,3 +244,48 @@ EOF)PY");
 }
 
 }  // namespace
+
+// The validators' signatures close the report below its last note (here the
+// footnote of a test made by the external laboratory): a clear gap between
+// the picture and every word above it on its page.
+TEST_F(InformeImpreso, LasFirmasQuedanDebajoDeLaUltimaNota) {
+  std::string fila = Sql(
+      "SELECT A.SID, A.FECHA FROM ADATOS A JOIN AVALOR V ON V.SID=A.SID AND V.FECHA=A.FECHA "
+      "WHERE V.PRUEBA='RUBEG' AND V.STATUS IN ('V','I') AND A.DEMO0 NOT IN ('C01','C02') AND A.BAJA=" +
+      std::string(kVivo) + " ORDER BY A.FECHA DESC LIMIT 1");
+  size_t barra = fila.find('|');
+  ASSERT_NE(barra, std::string::npos) << fila;
+  std::string pdf = sitio->Dir() + "/firmas.pdf", qdf = sitio->Dir() + "/firmas-qdf.pdf";
+  int rc = -1;
+  std::string out = Admin("informe " + fila.substr(0, barra) + " " + fila.substr(barra + 1) + " --pdf " + pdf, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  ASSERT_NE(Texto(pdf).find("laboratorio externo"), std::string::npos);
+
+  // Each picture's placement (qpdf's readable form: "w 0 0 h x y cm" per
+  // page); a signature is drawn three times as wide as high.
+  Shell("qpdf --qdf --object-streams=disable " + Quote(pdf) + " " + Quote(qdf));
+  std::string contenido = vv::ReadWholeFile(qdf).value_or("");
+  std::regex re("Contents for page ([0-9]+)|([0-9.]+) 0 0 ([0-9.]+) ([0-9.]+) ([0-9.]+) cm");
+  int pagina = 0, firmas = 0;
+  const double alto = 841.89;  // A4, in points, as pdftotext measures from the top
+  for (auto it = std::sregex_iterator(contenido.begin(), contenido.end(), re); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) {
+      pagina = std::stoi(m[1]);
+      continue;
+    }
+    double w = std::stod(m[2]), h = std::stod(m[3]), x = std::stod(m[4]), y = std::stod(m[5]);
+    if (h <= 0 || std::abs(w / h - 3.0) > 0.02) continue;
+    ++firmas;
+    double arriba = alto - (y + h), abajo = alto - y;
+    std::string cajas = Shell("pdftotext -bbox -f " + std::to_string(pagina) + " -l " + std::to_string(pagina) + " " +
+                              Quote(pdf) + " - 2>/dev/null");
+    std::regex palabra("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<");
+    for (auto p = std::sregex_iterator(cajas.begin(), cajas.end(), palabra); p != std::sregex_iterator(); ++p) {
+      double x0 = std::stod((*p)[1]), y0 = std::stod((*p)[2]), x1 = std::stod((*p)[3]), y1 = std::stod((*p)[4]);
+      if (x1 < x || x0 > x + w || y0 >= abajo) continue;
+      EXPECT_LE(y1 + 2, arriba) << (*p)[5] << " at " << y1 << ", signature at " << arriba;
+    }
+  }
+  EXPECT_GE(firmas, 1) << contenido.size();
+}

@@ -71,6 +71,33 @@ TEST(DibujoBloque, TextElementIsLaidOutInItsBox) {
   EXPECT_TRUE(t[1].fuente.negrita);
 }
 
+// Words with no markup around them, or before the first tag, are drawn as
+// the text of a `doc` root.
+TEST(DibujoBloque, TextWithoutRootTagIsDrawn) {
+  LienzoSimple l;
+  DibujaElementos("t=*|100,200,400,20|#Patr\xF3n normal\xFEu=*|100,300,400,20|#Sin <b>bandas</b>", l, {});
+  std::vector<Dibujo> t = l.De(1, "T");
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].texto, "Patr\xF3n");
+  EXPECT_EQ(t[0].x, 247);
+  EXPECT_EQ(t[0].y, 495);
+  EXPECT_EQ(t[0].fuente.nombre, "Arial");
+  EXPECT_EQ(t[1].texto, "normal");
+  EXPECT_EQ(t[2].texto, "Sin");
+  EXPECT_EQ(t[3].texto, "bandas");
+  EXPECT_TRUE(t[3].fuente.negrita);
+
+  // A body laid out under a short page header follows the restacked
+  // document header instead of hiding beneath the page header.
+  LienzoSimple b;
+  DibujaBloque(b, "cbt=a=*|80,20,1000,40|#<b>Informe</b>\r\nresulta=t=*|80,74,1000,200|#Cuerpo\r\n", 248, {});
+  std::vector<Dibujo> c = b.De(1, "T");
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].y, ALienzo(102));
+  EXPECT_EQ(c[1].texto, "Cuerpo");
+  EXPECT_EQ(c[1].y, ALienzo(126));
+}
+
 TEST(DibujoBloque, HeaderAboveThePageBodyIsRestacked) {
   std::string cbt = "a=*,0|10,20,300,30||0|#<doc><b>Hi</b></doc>\xFE"
                     "g=G,0|0,40,10,10|logo.gif\xFE"
