@@ -6,6 +6,11 @@ carga SITE N: a logged-in user's menu, timed one request after another
 with unknown codes and a new client address every time (the costliest
 attack: every one of them pays a key derivation). Prints p50 and p99 in ms
 and the attackers' logins per second and share refused as busy.
+
+tiempos SITE N: the median time of a wrong key for a known code against an
+unknown one, and for a known identity number against an unknown one, the
+four requests taken in turns N times, so that a change in the machine's load
+weighs on all of them alike.
 """
 import os
 import random
@@ -68,6 +73,29 @@ def carga(site, n):
           (p(0.50), p(0.99), logins / duracion, 100.0 * cuentas["ocupado"] / max(1, cuentas["logins"])))
 
 
+def tiempos(site, n):
+    prog = os.path.join(site, "cgi-bin", "varuvaro")
+    pares = ((("known code DRLOPEZ", "ACCION=MENU&USR=DRLOPEZ&PWD=mala"),
+              ("unknown code NOEXISTE", "ACCION=MENU&USR=NOEXISTE&PWD=mala")),
+             (("known DNI 38922657X", "ACCION=ACCESOWEB&USR=38922657X&PWD=mala"),
+              ("unknown DNI 00000001R", "ACCION=ACCESOWEB&USR=00000001R&PWD=mala")))
+    peticiones = [p for par in pares for p in par]
+    t = {nombre: [] for nombre, _ in peticiones}
+    for ronda in range(n + 3):  # the first three warm the caches
+        for nombre, query in peticiones:
+            a = time.monotonic()
+            pide(prog, query, "10.100.0.1")
+            if ronda >= 3:
+                t[nombre].append((time.monotonic() - a) * 1000)
+    mediana = lambda v: sorted(v)[len(v) // 2]
+    for (a, _), (b, _) in pares:
+        ma, mb = mediana(t[a]), mediana(t[b])
+        print("%-22s median %6.1f ms | %-22s median %6.1f ms | difference %+.1f%%" %
+              (a, ma, b, mb, 100.0 * (mb - ma) / ma))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "carga":
         carga(sys.argv[2], int(sys.argv[3]))
+    elif sys.argv[1] == "tiempos":
+        tiempos(sys.argv[2], int(sys.argv[3]))

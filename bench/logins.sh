@@ -7,12 +7,16 @@
 #     wrong logins (unknown codes, a new address each time), with the
 #     machine's derivations limited to one at a time and with no real limit;
 #  3. the median time of a wrong key for a known code against an unknown
-#     code, and for a known identity number against an unknown one.
-# Usage: bench/logins.sh [BUILDDIR]   (an optimised build; ./run.sh makes build/)
+#     code, and for a known identity number against an unknown one, the
+#     four requests taken in turns (RONDAS rounds, default 60).
+# Usage: bench/logins.sh [BUILDDIR] [SECTIONS]   (an optimised build; ./run.sh
+# makes build/; SECTIONS, e.g. "3" or "13", runs only those, default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/comun.sh
 prepara_bench "${1:-build}"
+secciones="${2:-123}"
+seccion() { [[ "$secciones" == *"$1"* ]]; }
 export REQUEST_METHOD=GET REMOTE_ADDR=10.100.0.1 GATEWAY_INTERFACE=CGI/1.1
 
 # Settings of a benchmark site: counters that never reach a wait (the
@@ -22,12 +26,12 @@ ajusta() {  # SITE N
 }
 argon="$(install/mksite "$work/argon" --build "$build")"
 ajusta "$argon" 1
+login() { echo "env QUERY_STRING='ACCION=MENU&USR=drapena&PWD=pena2024' $1/cgi-bin/varuvaro"; }
+if seccion 1; then
 # The PBKDF2 site keeps its keys as they are (FUERTES=N: nothing rewritten).
 pbkdf2="$(install/mksite "$work/pbkdf2" --build "$build" --rondas-demo 600000)"
 ajusta "$pbkdf2" 1
 sed -i 's/^FUERTES=S/FUERTES=N/' "$pbkdf2/cgi-bin/varuvaro.ini"
-
-login() { echo "env QUERY_STRING='ACCION=MENU&USR=drapena&PWD=pena2024' $1/cgi-bin/varuvaro"; }
 echo "## 1. One good login"
 hyperfine -N --warmup 3 --runs "${RUNS:-30}" -n floor "$work/floor" \
   -n "login, Argon2id m=19 MiB t=2 p=1" "$(login "$argon")" \
@@ -37,7 +41,9 @@ import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
     print("%-40s wall %6.1f ms   CPU (user+sys) %6.1f ms" % (r["command"], r["mean"] * 1000, (r["user"] + r["system"]) * 1000))
 PY
+fi
 
+if seccion 2; then
 echo; echo "## 2. A logged-in menu while 20 clients send wrong logins"
 menu_solo() {
   python3 - "$1" <<'PY'
@@ -60,20 +66,8 @@ printf '%-34s' "attack, 1 derivation at a time:"; python3 bench/logins.py carga 
 sed -i "s/^DERIVACIONES=1$/DERIVACIONES=64/" "$argon/cgi-bin/varuvaro.ini"
 printf '%-34s' "attack, no real limit (64):"; python3 bench/logins.py carga "$argon" "${MENUS:-200}"
 sed -i "s/^DERIVACIONES=64$/DERIVACIONES=1/" "$argon/cgi-bin/varuvaro.ini"
+fi
 
+seccion 3 || exit 0
 echo; echo "## 3. Known against unknown codes and identity numbers (wrong key)"
-pide() { echo "env QUERY_STRING='$2' $1/cgi-bin/varuvaro"; }
-hyperfine -N --warmup 3 --runs "${RUNS:-40}" \
-  -n "known code DRLOPEZ" "$(pide "$argon" 'ACCION=MENU&USR=DRLOPEZ&PWD=mala')" \
-  -n "unknown code NOEXISTE" "$(pide "$argon" 'ACCION=MENU&USR=NOEXISTE&PWD=mala')" \
-  -n "known DNI 38922657X" "$(pide "$argon" 'ACCION=ACCESOWEB&USR=38922657X&PWD=mala')" \
-  -n "unknown DNI 00000001R" "$(pide "$argon" 'ACCION=ACCESOWEB&USR=00000001R&PWD=mala')" \
-  --export-json "$work/tiempos.json" >/dev/null
-python3 - "$work/tiempos.json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-for a, b in ((r[0], r[1]), (r[2], r[3])):
-    d = 100.0 * (b["median"] - a["median"]) / a["median"]
-    print("%-22s median %6.1f ms | %-22s median %6.1f ms | difference %+.1f%%" %
-          (a["command"], a["median"] * 1000, b["command"], b["median"] * 1000, d))
-PY
+python3 bench/logins.py tiempos "$argon" "${RONDAS:-60}"

@@ -10,6 +10,7 @@
 #include "platform/Ini.h"
 #include "platform/Ldap.h"
 #include "platform/Odbc.h"
+#include "platform/OdbcTransaction.h"
 #include "kernel/Nucleus.h"
 #include "kernel/NucleusIni.h"
 #include "web/Auditoria.h"
@@ -84,9 +85,28 @@ std::string UnoMas() {
 }
 
 // A checked key of a web user or group was wrong: one more failure on its
-// counter, and the wait it may begin starts now.
-void CuentaFallo(TVIDUZADUDA& m, const char* tabla, Cuenta tipo, const std::string& codigo) {
-  m.Conexion().Execute(std::string("UPDATE ") + tabla + " SET INTENTOS=" + UnoMas() + " WHERE CODIGO=?", {codigo});
+// counter, and the wait it may begin starts now. The count commits together
+// with the attempt's audit row, so that a known code's wrong key costs one
+// database commit, as an unknown code's does (its audit row alone): the
+// answer's time does not tell which codes exist. When that cannot be done
+// the count is written alone and the row is left to the end of the login.
+void CuentaFallo(TVIDUZADUDA& m, const char* tabla, Cuenta tipo, const std::string& codigo, const std::string& ip) {
+  db::Connection& cn = m.Conexion();
+  std::string sql = std::string("UPDATE ") + tabla + " SET INTENTOS=" + UnoMas() + " WHERE CODIGO=?";
+  bool contado = false;
+  if (!m.Usuario.FalloRegistrado) {
+    try {
+      db::Transaction t(cn);
+      cn.Execute(sql, {codigo});
+      if (RegistraAcceso(m, ip, kAccesoFallido)) {
+        t.Commit();
+        contado = m.Usuario.FalloRegistrado = true;
+      }
+    } catch (const std::exception& e) {
+      Escribe(std::string("Error contando el intento con su registro: ") + e.what());
+    }
+  }
+  if (!contado) cn.Execute(sql, {codigo});
   AnotaFalloCuenta(m, tipo, codigo);
 }
 
@@ -287,7 +307,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   }
   if (!sinClave && !Coincide(m, u.Codigo, clave, guardada)) {
     try {
-      CuentaFallo(m, "WEBUSR", Cuenta::kUsuario, u.Codigo);
+      CuentaFallo(m, "WEBUSR", Cuenta::kUsuario, u.Codigo, ip);
     } catch (const std::exception& e) {
       Escribe(std::string("Error contando intentos: ") + e.what());
     }
@@ -306,7 +326,7 @@ int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip
   return kLoginAceptado;
 }
 
-int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
+int LoginGrupo(TVIDUZADUDA& m, const std::string& clave, const std::string& ip) {
   TUSRWEB& u = m.Usuario;
   db::Connection& cn = m.Conexion();
   std::string guardada, intentosTxt;
@@ -327,7 +347,7 @@ int LoginGrupo(TVIDUZADUDA& m, const std::string& clave) {
     return kLoginIntentos;
   }
   if (!Coincide(m, u.Codigo, clave, guardada)) {
-    CuentaFallo(m, "WEBGRUPOS", Cuenta::kGrupo, u.Codigo);
+    CuentaFallo(m, "WEBGRUPOS", Cuenta::kGrupo, u.Codigo, ip);
     return kLoginIncorrecto;
   }
   cn.Execute("UPDATE WEBGRUPOS SET INTENTOS=0 WHERE CODIGO=?", {u.Codigo});
@@ -351,7 +371,7 @@ int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip,
   int r = kLoginIncorrecto;
   if (IntDef(Trim(ajustes.Valor("ldap")), 0) > 0 && codigo != "ADMIN") r = LoginLDAP(m, clave, ajustes);
   if (r != kLoginAceptado) r = LoginUsuario(m, clave, ip);
-  if (r != kLoginAceptado) r = LoginGrupo(m, clave);
+  if (r != kLoginAceptado) r = LoginGrupo(m, clave, ip);
   if (r != kLoginAceptado && !enEspera) {
     // A code that names no account costs what a known one's wrong key does.
     if (DerivacionesHechas() == derivaciones) DerivacionFicticia(clave);
@@ -450,9 +470,9 @@ void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina, const InformeAnalisis& 
   }
   TUSRWEB& u = m.Usuario;
   u.VerInformes = u.Valida = u.ConLogo = u.Impreso = true;
+  // The report writes its own audit row, in one commit with its delivery.
   informe(sid, fecha, anteriores);
   if (!m.HtmlGenerado.empty()) pagina = "-";
-  RegistraConsulta(m, sid, fecha);
 }
 
 void AccesoAnalisis(TVIDUZADUDA& m, std::string& pagina) {

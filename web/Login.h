@@ -51,10 +51,13 @@ int LoginCadena(TVIDUZADUDA& m, const std::string& clave, const std::string& ip,
 int LoginLDAP(TVIDUZADUDA& m, const std::string& clave, const SettingsText& ajustes);
 
 // The WEBUSR step: 0, 5, 6 or 7, with the attempt counter kept in INTENTOS.
+// A wrong key's count is written with the attempt's audit row (LOPD1, with
+// terminal ip) and Usuario.FalloRegistrado says so.
 int LoginUsuario(TVIDUZADUDA& m, const std::string& clave, const std::string& ip);
 
-// The WEBGRUPOS step; a failing counter update raises.
-int LoginGrupo(TVIDUZADUDA& m, const std::string& clave);
+// The WEBGRUPOS step, counting as LoginUsuario does; a failing counter
+// update raises.
+int LoginGrupo(TVIDUZADUDA& m, const std::string& clave, const std::string& ip);
 
 // The bind name for a user code: the ldap-dn format with the escaped code in
 // place of its one "%s". False when the format does not have exactly one.

@@ -209,7 +209,10 @@ bool Login(TVIDUZADUDA& m, const std::string& clave, const std::string& ip, std:
   SettingsText ajustes = LeeAjustesLogin(m);
   int codigo = LoginCadena(m, clave, ip, ajustes);
   if (codigo == kLoginAceptado) CargaPerfil(m);
-  bool registrado = RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
+  // A wrong key of a known account has its row already, written with its count.
+  bool registrado = codigo != kLoginAceptado && m.Usuario.FalloRegistrado
+                        ? true
+                        : RegistraAcceso(m, ip, codigo == kLoginAceptado ? kAccesoCorrecto : kAccesoFallido);
   m.Usuario.SesionId = NuevoSesionId(m.Usuario.Codigo);
   if (codigo != kLoginAceptado) {
     mensaje = MensajeLogin(codigo);

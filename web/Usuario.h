@@ -50,6 +50,9 @@ class TUSRWEB {
   // Whether the code has a WEBUSR row, once the profile has looked (a code
   // without one is a patient's); unknown before.
   std::optional<bool> FilaWebusr;
+  // Whether this request's failed login already has its audit row (written
+  // with the account's failure count).
+  bool FalloRegistrado = false;
 };
 
 }  // namespace vv

@@ -205,6 +205,40 @@ TEST_P(Asaltos, CadaEntregaConSuAuditoria) {
   Answer lista = pide("ACCION=LISTA");
   EXPECT_NE(lista.body.find(".csv"), std::string::npos);
   EXPECT_EQ(Filas2(vv::kModuloLista), wl + 1);
+
+  // A patient's analysis link: one row for its one report, in the patient's name.
+  std::string propio = Valor(std::string("SELECT A.SID, A.FECHA FROM ADATOS A WHERE A.PID='100006' AND A.BAJA=") +
+                             kVivo + " AND NOT EXISTS (SELECT 1 FROM AVALOR V WHERE V.SID=A.SID AND "
+                             "V.FECHA=A.FECHA AND V.STATUS IN ('D','F','P','R','d','r')) ORDER BY A.FECHA DESC");
+  ASSERT_FALSE(propio.empty());
+  std::string usid = Parte(propio, 0);
+  std::string filasUno = "SELECT COUNT(*) FROM LOPD2 WHERE SID=" + usid + " AND FECHA=" + Parte(propio, 1) +
+                         " AND QUIEN='100006' AND MODULO='W'";
+  int wu = Cuenta(filasUno);
+  EXPECT_NE(PdfDe(S().Get("ACCION=UNO&USR=100006&PWD=" + usid)), "");
+  EXPECT_EQ(Cuenta(filasUno), wu + 1);
+}
+
+// A wrong key leaves one audit row of a failed login, whether the code names
+// a web user, a group or nothing at all; a known account's counter goes up by
+// one with it.
+TEST_P(Asaltos, CadaIntentoFallidoUnaFila) {
+  struct Caso {
+    std::string codigo, tabla;
+  } casos[] = {{"DRLOPEZ", "WEBUSR"}, {"C01", "WEBGRUPOS"}, {"NOEXISTE", ""}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    std::string filas = "SELECT COUNT(*) FROM LOPD1 WHERE QUIEN='" + c.codigo + "' AND STATUS=3";
+    std::string intentos = "SELECT INTENTOS FROM " + c.tabla + " WHERE CODIGO='" + c.codigo + "'";
+    int f = Cuenta(filas);
+    std::string n = c.tabla.empty() ? "" : Valor(intentos);
+    Answer a = S().Get("ACCION=ACCESO&USR=" + c.codigo + "&PWD=mala");
+    EXPECT_NE(a.body.find("Usuario y/o contrase\xF1" "a incorrectos"), std::string::npos) << a.body.substr(0, 300);
+    EXPECT_EQ(Cuenta(filas), f + 1);
+    if (c.tabla.empty()) continue;
+    EXPECT_EQ(Cuenta(intentos), std::atoi(n.c_str()) + 1);
+    Ejecuta("UPDATE " + c.tabla + " SET INTENTOS=" + n + " WHERE CODIGO='" + c.codigo + "'");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, Asaltos, ::testing::Values("sqlite", "postgresql"));

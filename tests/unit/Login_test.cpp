@@ -72,7 +72,7 @@ TEST_F(Login, PasosPorSeparado) {
   EXPECT_EQ(LoginUsuario(*m, "secreta", "1.1.1.1"), 6);
   Peticion("ACCESO", "", "OFF");
   EXPECT_EQ(LoginUsuario(*m, "secreta", "1.1.1.1"), 7);
-  EXPECT_EQ(LoginGrupo(*m, "secreta"), 5);
+  EXPECT_EQ(LoginGrupo(*m, "secreta", "1.1.1.1"), 5);
   // A wrong password for a code that is only a group raises the group's counter.
   Peticion("ACCESO", "", "GRP");
   EXPECT_EQ(LoginUsuario(*m, "otra", "1.1.1.1"), 5);
@@ -120,8 +120,8 @@ TEST_F(Login, ContadorQueNoSePuedeEscribir) {
   EXPECT_EQ(LoginUsuario(*m, "otra", "1.1.1.1"), 5);
   EXPECT_EQ(LoginUsuario(*m, "secreta", "1.1.1.1"), 0);
   Peticion("ACCESO", "", "GRP");
-  EXPECT_THROW(LoginGrupo(*m, "otra"), Error);
-  EXPECT_THROW(LoginGrupo(*m, "secreta"), Error);
+  EXPECT_THROW(LoginGrupo(*m, "otra", "1.1.1.1"), Error);
+  EXPECT_THROW(LoginGrupo(*m, "secreta", "1.1.1.1"), Error);
 }
 
 TEST_F(Login, BaseDeDatosCaidaNoDaAcceso) {
@@ -237,14 +237,17 @@ TEST_F(Pacientes, AccesoPorNumeroDeAnalisis) {
       EXPECT_EQ(fecha, c.fecha);
       EXPECT_EQ(anteriores, c.anteriores);
       EXPECT_TRUE(m->Usuario.VerInformes && m->Usuario.Valida && m->Usuario.ConLogo && m->Usuario.Impreso);
+      // A delivery writes its own audit row, as the report does.
+      AnotaConsulta(*m, IntDef(sid, 0), fecha);
       m->HtmlGenerado = "<html>";
     });
     EXPECT_EQ(llamado, c.fecha != 0 ? 1 : 0);
     EXPECT_EQ(pagina, c.fecha != 0 ? "-" : "error.htm");
     EXPECT_EQ(m->CodigoInforme, c.usr);
   }
+  // One row per delivery: the access adds none of its own.
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM LOPD2 WHERE MODULO='W'"), "2");
-  EXPECT_EQ(Sql("SELECT SID || '/' || FECHA FROM LOPD2 ORDER BY SID LIMIT 1"), "100/20240301");
+  EXPECT_EQ(Sql("SELECT SID || '/' || FECHA || '/' || QUIEN FROM LOPD2 ORDER BY SID LIMIT 1"), "100/20240301/P1");
 }
 
 // A failed audit row never raises from the audit functions, but no login
