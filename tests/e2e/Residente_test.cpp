@@ -61,8 +61,12 @@ std::string SinAzar(const std::string& t) {
   static const std::regex generado("pdf/[0-9A-Za-z_-]+\\.(pdf|csv)");
   static const std::regex accion("name=\"ACCIONID\" value=\"[0-9]+\"");
   static const std::regex largo("Content-Length: [0-9]+");
+  // Pages that print the moment they were made (the evolution page) may
+  // straddle a minute between the two answers.
+  static const std::regex momento("[0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}");
   std::string r = std::regex_replace(t, generado, "pdf/@GENERADO@.$1");
   r = std::regex_replace(r, accion, "name=\"ACCIONID\" value=\"@\"");
+  r = std::regex_replace(r, momento, "@MOMENTO@");
   return std::regex_replace(r, largo, "Content-Length: @");
 }
 
