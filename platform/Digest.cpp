@@ -53,6 +53,21 @@ std::string Pbkdf2Sha256(std::string_view clave, std::string_view sal, int itera
   return out;
 }
 
+namespace {
+
+// A digest in upper-case hexadecimal, as the link codes are written.
+std::string HexMayusculas(const unsigned char* md, unsigned int len) {
+  static constexpr char kDigitos[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned int i = 0; i < len; ++i) {
+    hex += kDigitos[md[i] >> 4];
+    hex += kDigitos[md[i] & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace
+
 std::string HmacSha256Hex(std::string_view clave, std::string_view datos) {
   const Crypto& c = Carga();
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -60,13 +75,7 @@ std::string HmacSha256Hex(std::string_view clave, std::string_view datos) {
   if (!c.HMAC(c.EVP_sha256(), clave.data(), static_cast<int>(clave.size()),
               reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), md, &len))
     throw Error("Error calculando HMAC-SHA256");
-  std::string hex;
-  char buf[3];
-  for (unsigned int i = 0; i < len; ++i) {
-    std::snprintf(buf, sizeof buf, "%02X", md[i]);
-    hex += buf;
-  }
-  return hex;
+  return HexMayusculas(md, len);
 }
 
 bool IgualesTiempoConstante(std::string_view a, std::string_view b) {
@@ -85,13 +94,7 @@ std::string Md5Hex(std::string_view datos) {
   unsigned int len = 0;
   if (c.EVP_Digest(datos.data(), datos.size(), md, &len, c.EVP_md5(), nullptr) != 1)
     throw Error("Error calculando MD5");
-  std::string hex;
-  char buf[3];
-  for (unsigned int i = 0; i < len; ++i) {
-    std::snprintf(buf, sizeof buf, "%02X", md[i]);
-    hex += buf;
-  }
-  return hex;
+  return HexMayusculas(md, len);
 }
 
 namespace {

@@ -51,14 +51,6 @@ std::string Deriva(std::string_view codigo, std::string_view clave, std::string_
   return Pbkdf2Sha256(clave, std::string(sal) + std::string(codigo), iteraciones, kBytesHash);
 }
 
-// Compares without stopping at the first difference.
-bool Iguales(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char d = 0;
-  for (size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return d == 0;
-}
-
 // Key settings of an installation, read from its settings file.
 struct AjustesClaves {
   bool antiguas = false;
@@ -166,7 +158,7 @@ bool ClaveCoincide(std::string_view guardada, std::string_view codigo, std::stri
     return Argon2idMatches(guardada, EntradaArgon2(codigo, clave));
   }
   if (!guardada.starts_with(kPrefijoFuerte)) {
-    bool igual = Iguales(ClaveUsuario(codigo, clave, sal), guardada);
+    bool igual = IgualesTiempoConstante(ClaveUsuario(codigo, clave, sal), guardada);
     DerivacionFicticia(clave);
     return igual;
   }
@@ -178,7 +170,7 @@ bool ClaveCoincide(std::string_view guardada, std::string_view codigo, std::stri
   auto hash = DeHex(resto.substr(b + 1));
   if (!iteraciones || *iteraciones < 1 || *iteraciones > kMaxIteraciones || !salBytes || !hash) return false;
   TurnoDerivacion turno;
-  return Iguales(Deriva(codigo, clave, *salBytes, static_cast<int>(*iteraciones)), *hash);
+  return IgualesTiempoConstante(Deriva(codigo, clave, *salBytes, static_cast<int>(*iteraciones)), *hash);
 }
 
 std::string ClaveUsuario(std::string_view codigo, std::string_view clave, std::string_view sal) {
